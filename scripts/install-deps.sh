@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Ostrel needs.
+# Does nothing for packages that are already present.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config clang-format
+  libgtk-4-dev libwebkitgtk-6.0-dev libcurl4-openssl-dev
+  libjpeg62-turbo-dev libsecret-1-dev libmagic-dev libglib2.0-dev
+  libgtest-dev libgmock-dev
+  # running under a test display and driving the real window
+  xvfb xauth xdotool webkit2gtk-driver dbus dbus-x11 gnome-keyring libsecret-tools
+  at-spi2-core fonts-dejavu-core imagemagick
+  # the local photo service
+  python3 python3-pyftpdlib python3-multipart curl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

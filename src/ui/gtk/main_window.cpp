@@ -1,0 +1,1 @@
+// The GTK + WebKit main window; filled in by the window work.
