@@ -14,12 +14,6 @@ void Profile::WriteInt(const std::string&, int) {}
 void Profile::WriteString(const std::string&, const std::string&) {}
 std::string Profile::ReadPassword() const { return {}; }
 void Profile::WritePassword(const std::string&) {}
-CInstanceChecker::CInstanceChecker(std::string name) : name_(std::move(name)) {}
-CInstanceChecker::~CInstanceChecker() = default;
-void CInstanceChecker::TakeStartupLock() {}
-bool CInstanceChecker::PreviousInstanceRunning() { return false; }
-void CInstanceChecker::ActivatePreviousInstance() {}
-void CInstanceChecker::Publish(std::function<void()>) {}
 void COstrelDlg::LoadSettings() {}
 void COstrelDlg::DoDataExchange(bool) {}
 int COstrelDlg::OnSaveConfig(const ClickedElement*) { return 0; }
