@@ -13,8 +13,9 @@ session_home=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$session_home"' EXIT
 export XDG_RUNTIME_DIR="$session_home/run" && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 mkdir -p "$session_home/keyrings-home"
-# The keyring daemon keeps its files below XDG_DATA_HOME; an empty password unlocks it.
-eval "$(printf '' | XDG_DATA_HOME="$session_home/keyrings-home" \
+# The keyring daemon keeps its files below XDG_DATA_HOME; it creates and unlocks the login
+# keyring (the default collection) only when given a non-empty password.
+eval "$(printf 'ostrel-session' | XDG_DATA_HOME="$session_home/keyrings-home" \
   gnome-keyring-daemon --daemonize --unlock --components=secrets)"
 export GNOME_KEYRING_CONTROL GNOME_KEYRING_PID 2>/dev/null || true
 
