@@ -1,0 +1,94 @@
+"""What both HTTP servers of the service share: the answer, the request's head as received,
+the body read by its length or by chunks, and the log."""
+
+import http
+import http.server
+
+CHUNK = 1024 * 1024
+
+
+class ServiceServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, port, handler, service):
+        self.service = service
+        super().__init__(("127.0.0.1", port), handler)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "OstrelLocalService/1.0"
+    timeout = 120
+
+    @property
+    def service(self):
+        return self.server.service
+
+    def log_message(self, format, *args):
+        self.service.log(f"{self.address_string()} {format % args}")
+
+    def head_bytes(self):
+        lines = [self.requestline] + [f"{k}: {v}" for k, v in self.headers.items()]
+        return ("\r\n".join(lines) + "\r\n").encode("latin-1", "replace")
+
+    def answer(self, status, body=b"", content_type="text/plain; charset=utf-8", reason=None):
+        """Sends the answer; a client that has gone away is not an error of the service."""
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        if reason is None:
+            reason = http.HTTPStatus(status).phrase if status in http.HTTPStatus._value2member_map_ \
+                else "Unknown"
+        try:
+            self.send_response(status, reason)
+            if content_type is not None:
+                self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Cache-Control", "no-store")
+            if self.close_connection:
+                self.send_header("Connection", "close")
+            self.end_headers()
+            for start in range(0, len(body), CHUNK):
+                self.wfile.write(body[start:start + CHUNK])
+            self.wfile.flush()
+        except (ConnectionError, TimeoutError):
+            self.close_connection = True
+
+    def body_pieces(self):
+        """The request body in pieces, by Content-Length or chunked transfer coding. Raises
+        EOFError when the client ends the connection before the body is complete."""
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            yield from self._chunks()
+            return
+        left = int(self.headers.get("Content-Length") or 0)
+        while left > 0:
+            piece = self.rfile.read(min(left, CHUNK))
+            if not piece:
+                raise EOFError("body ended early")
+            left -= len(piece)
+            yield piece
+
+    def _chunks(self):
+        while True:
+            size_line = self.rfile.readline(1024)
+            if not size_line:
+                raise EOFError("body ended early")
+            size = int(size_line.split(b";")[0].strip() or b"0", 16)
+            if size == 0:
+                while self.rfile.readline(1024) not in (b"\r\n", b"\n", b""):
+                    pass
+                return
+            while size > 0:
+                piece = self.rfile.read(min(size, CHUNK))
+                if not piece:
+                    raise EOFError("body ended early")
+                size -= len(piece)
+                yield piece
+            self.rfile.readline(16)
+
+    def read_small_body(self, limit=1024 * 1024):
+        body = b""
+        for piece in self.body_pieces():
+            body += piece
+            if len(body) > limit:
+                raise ValueError("body too large")
+        return body
