@@ -1,0 +1,197 @@
+#include "platform/jpeg_preview.h"
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <algorithm>
+#include <csetjmp>
+#include <memory>
+#include <vector>
+
+#include "platform/area_resampler.h"
+#include "platform/exif_orientation.h"
+#include "platform/orientation_transform.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr double kMaxPixels = 500e6;
+constexpr int kThumbnailSide = 100;
+// Beyond this the decoder (a progressive image keeps all its coefficients) refuses the image
+// instead of taking more memory.
+constexpr long kDecoderMemoryLimit = 256L * 1024 * 1024;
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  PreviewFailure failure = PreviewFailure::kNone;
+};
+
+PreviewFailure FailureOf(int messageCode) {
+  switch (messageCode) {
+    case JERR_NO_SOI:
+    case JERR_INPUT_EMPTY:
+      return PreviewFailure::kNotJpeg;
+    case JERR_NO_BACKING_STORE:
+    case JERR_OUT_OF_MEMORY:
+    case JERR_IMAGE_TOO_BIG:
+      return PreviewFailure::kTooLarge;
+    default:
+      return PreviewFailure::kDamaged;
+  }
+}
+
+[[noreturn]] void OnError(j_common_ptr cinfo) {
+  auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+  manager->failure = FailureOf(cinfo->err->msg_code);
+  std::longjmp(manager->jump, 1);
+}
+
+// Warnings are quiet, except that a file that ends before its picture does is damaged: the
+// decoder would fill the rest with grey.
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    manager->failure = PreviewFailure::kDamaged;
+    std::longjmp(manager->jump, 1);
+  }
+}
+
+int OrientationOf(j_decompress_ptr cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1) {
+      const int orientation = ExifOrientation(m->data, m->data_length);
+      if (orientation != 1)
+        return orientation;
+    }
+  }
+  return 1;
+}
+
+// The smallest DCT scale M/8 whose output covers the target; 8/8 for pictures smaller than
+// their thumbnail, which the area average then enlarges.
+void ChooseScale(j_decompress_ptr cinfo, int targetWidth, int targetHeight) {
+  cinfo->scale_denom = 8;
+  for (unsigned m = 1; m <= 8; ++m) {
+    cinfo->scale_num = m;
+    jpeg_calc_output_dimensions(cinfo);
+    if (cinfo->output_width >= static_cast<unsigned>(targetWidth) &&
+        cinfo->output_height >= static_cast<unsigned>(targetHeight)) {
+      return;
+    }
+  }
+}
+
+// CMYK as Adobe writes it (inverted) or plain, to RGB.
+void CmykToRgb(const std::uint8_t* cmyk, std::uint8_t* rgb, unsigned width, bool inverted) {
+  for (unsigned x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+    const unsigned k = inverted ? cmyk[3] : 255 - cmyk[3];
+    for (int c = 0; c < 3; ++c) {
+      const unsigned ink = inverted ? cmyk[c] : 255 - cmyk[c];
+      rgb[c] = static_cast<std::uint8_t>(ink * k / 255);
+    }
+  }
+}
+
+// Everything the decoding touches lives here, on the heap, so nothing the error jump
+// crosses is a local variable changed after setjmp.
+struct Decoding {
+  jpeg_decompress_struct cinfo{};
+  ErrorManager errors;
+  std::vector<std::uint8_t> row, rgbRow;
+  std::unique_ptr<AreaResampler> resampler;
+  JpegThumbnail result;
+};
+
+void Decode(Decoding& d, std::FILE* file) {
+  j_decompress_ptr cinfo = &d.cinfo;
+  cinfo->err = jpeg_std_error(&d.errors.base);
+  d.errors.base.error_exit = OnError;
+  d.errors.base.emit_message = OnMessage;
+  if (setjmp(d.errors.jump)) {
+    d.result.failure = d.errors.failure;
+    d.result.image = {};
+    jpeg_destroy_decompress(cinfo);
+    return;
+  }
+  jpeg_create_decompress(cinfo);
+  cinfo->mem->max_memory_to_use = kDecoderMemoryLimit;
+  jpeg_stdio_src(cinfo, file);
+  jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(cinfo, TRUE);
+
+  if (static_cast<double>(cinfo->image_width) * cinfo->image_height > kMaxPixels) {
+    d.result.failure = PreviewFailure::kTooLarge;
+    jpeg_destroy_decompress(cinfo);
+    return;
+  }
+  const int orientation = OrientationOf(cinfo);
+  const bool swap = SwapsSides(orientation);
+  d.result.orientation = orientation;
+  d.result.seenWidth = static_cast<int>(swap ? cinfo->image_height : cinfo->image_width);
+  d.result.seenHeight = static_cast<int>(swap ? cinfo->image_width : cinfo->image_height);
+
+  const ThumbnailSize size = ThumbnailSizeFor(d.result.seenWidth, d.result.seenHeight);
+  const int seenWidth = std::max(1, size.width), seenHeight = std::max(1, size.height);
+  const int storedWidth = swap ? seenHeight : seenWidth;
+  const int storedHeight = swap ? seenWidth : seenHeight;
+
+  const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+  cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  cinfo->do_fancy_upsampling = FALSE;
+  ChooseScale(cinfo, storedWidth, storedHeight);
+  jpeg_start_decompress(cinfo);
+
+  d.resampler = std::make_unique<AreaResampler>(cinfo->output_width, cinfo->output_height,
+                                                storedWidth, storedHeight);
+  d.row.resize(static_cast<std::size_t>(cinfo->output_width) * cinfo->output_components);
+  d.rgbRow.resize(static_cast<std::size_t>(cinfo->output_width) * 3);
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW rows[1] = {d.row.data()};
+    jpeg_read_scanlines(cinfo, rows, 1);
+    if (cmyk) {
+      CmykToRgb(d.row.data(), d.rgbRow.data(), cinfo->output_width, cinfo->saw_Adobe_marker);
+      d.resampler->AddRow(d.rgbRow.data());
+    } else {
+      d.resampler->AddRow(d.row.data());
+    }
+  }
+  jpeg_finish_decompress(cinfo);
+  jpeg_destroy_decompress(cinfo);
+  d.result.image = ApplyOrientation(d.resampler->Result(), orientation);
+}
+
+}  // namespace
+
+ThumbnailSize ThumbnailSizeFor(double width, double height) {
+  ThumbnailSize size;
+  if (width > height) {
+    size.width = kThumbnailSide;
+    const double t = (100.0 / width) * height;
+    size.height = t > kThumbnailSide ? kThumbnailSide : static_cast<int>(t);
+  } else {
+    size.height = kThumbnailSide;
+    const double t = (100.0 / height) * width;
+    size.width = t > kThumbnailSide ? kThumbnailSide : static_cast<int>(t);
+  }
+  return size;
+}
+
+JpegThumbnail MakeJpegThumbnail(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  if (!file) {
+    JpegThumbnail failed;
+    failed.failure = PreviewFailure::kCannotOpen;
+    return failed;
+  }
+  auto decoding = std::make_unique<Decoding>();
+  Decode(*decoding, file);
+  std::fclose(file);
+  return std::move(decoding->result);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "queue/preview_pool.h"
+#include "queue/queue_state.h"
+
+namespace ostrel {
+
+class COstrelDlg;
+
+// One loop that adds several images (a folder, a drop) while it lives: their previews are
+// made ahead on the pool, and `AddImageFile` takes each one when it comes to its image.
+class AddingLoop {
+ public:
+  AddingLoop(QueueState& state, const std::string& uploadDir, std::vector<std::string> images);
+  ~AddingLoop();
+  AddingLoop(const AddingLoop&) = delete;
+  AddingLoop& operator=(const AddingLoop&) = delete;
+
+ private:
+  QueueState& state_;
+  std::optional<PreviewBatch> batch_;
+};
+
+// The preview a running loop made ahead for the image; none when no loop planned one.
+std::optional<PreparedPreview> TakePreparedPreview(QueueState& state, const std::string& image);
+
+// Lets waiting window messages run, one at a time, while the window is not closing.
+void HandleWaitingMessages(COstrelDlg& dlg);
+
+// Whether `AddImageFile` would go as far as making a preview for the path: it ends in ".jpg"
+// (A-Z case ignored) and is not queued yet.
+bool WouldMakePreview(const COstrelDlg& dlg, const std::string& path);
+
+}  // namespace ostrel

@@ -1,0 +1,48 @@
+// The preview file of a queue entry: the thumbnail of its image as a 24-bit bitmap.
+#include <cerrno>
+#include <cstdio>
+
+#include "queue/adding_loop.h"
+#include "queue/preview_pool.h"
+#include "queue/queue_text.h"
+#include "ui/ostrel_dlg.h"
+
+namespace ostrel {
+
+namespace {
+
+std::string CauseText(const PreparedPreview& preview) {
+  switch (preview.failure) {
+    case PreviewFailure::kNone:
+      break;
+    case PreviewFailure::kCannotOpen:
+      return "не удалось открыть файл изображения";
+    case PreviewFailure::kNotJpeg:
+      return "файл не является изображением JPEG";
+    case PreviewFailure::kDamaged:
+      return "изображение JPEG повреждено или записано не полностью";
+    case PreviewFailure::kTooLarge:
+      return "изображение слишком велико (более 500 мегапикселей)";
+  }
+  return "не удалось записать файл предпросмотра";
+}
+
+}  // namespace
+
+bool COstrelDlg::CreatePreviewFile(const std::string& imagePath, const std::string& entryName) {
+  const std::string previewPath = paths.uploadDir + "/" + entryName + ".bmp";
+  std::optional<PreparedPreview> preview = TakePreparedPreview(queue, imagePath);
+  if (!preview)
+    preview = PreparePreview(imagePath, paths.uploadDir);
+  if (preview->ok() && std::rename(preview->file.c_str(), previewPath.c_str()) != 0) {
+    preview->writeError = errno;
+    std::remove(preview->file.c_str());
+  }
+  if (preview->ok())
+    return true;
+  WriteJournal(CrLfToSpace("Ошибка при создании изображения предпросмотра для файла: " + imagePath +
+                           " : " + CauseText(*preview)));
+  return false;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,41 @@
+#include "queue/queue_summary.h"
+
+#include "platform/decimal_format.h"
+#include "ui/ostrel_dlg.h"
+
+namespace ostrel {
+
+std::string SizeText(std::uint64_t bytes) {
+  const double b = static_cast<double>(bytes);
+  if (b / 1048576 > 1)
+    return "(" + FormatFixed(b / 1048576, 2) + " Mb)";
+  if (b / 1024 > 1)
+    return "(" + FormatFixed(b / 1024, 2) + " Kb)";
+  return "(" + FormatFixed(b, 0) + " b)";
+}
+
+std::string PluralWord(std::uint32_t count) {
+  if (count > 10)
+    count %= 10;
+  if (count == 1)
+    return " файл ";
+  if (count >= 2 && count <= 4)
+    return " файла ";
+  return " файлов ";
+}
+
+std::string QueueSummaryText(std::int32_t uploadedCount, std::uint64_t uploadedBytes,
+                             std::int32_t queuedCount, std::uint64_t queuedBytes) {
+  return std::to_string(uploadedCount) + " " + SizeText(uploadedBytes) +
+         PluralWord(static_cast<std::uint32_t>(uploadedCount)) + " из " +
+         std::to_string(queuedCount) + " " + SizeText(queuedBytes);
+}
+
+void COstrelDlg::UpdateQueueSummary() {
+  if (!page().HasElement("FilesSize"))
+    return;
+  page().SetInnerHtml("FilesSize",
+                      QueueSummaryText(uploadedCount, uploadedBytes, queuedCount, queuedBytes));
+}
+
+}  // namespace ostrel

@@ -1,0 +1,68 @@
+// Rebuilds the page's image list, the counters and the queue list from the queue folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "journal/file_error.h"
+#include "platform/atomic_file.h"
+#include "platform/directory_listing.h"
+#include "platform/file_url.h"
+#include "platform/system_error.h"
+#include "queue/adding_loop.h"
+#include "queue/queue_file.h"
+#include "queue/queue_text.h"
+#include "ui/ostrel_dlg.h"
+#include "ui/page_call.h"
+
+namespace ostrel {
+
+namespace {
+
+// Temporary files a crash left in the queue folder (a queue file or a preview not yet
+// renamed into place). Only one instance runs, and nothing else writes there before the
+// restore, so they are nobody's.
+void RemoveLeftTemporaries(const std::string& uploadDir) {
+  const auto entries = ListDirectory(uploadDir, ".tmp");
+  if (!entries)
+    return;
+  for (const DirectoryEntry& entry : *entries) {
+    if (!entry.isFolder && IsAtomicWriteTemporary(entry.name)) {
+      unlink((uploadDir + "/" + entry.name).c_str());
+    }
+  }
+}
+
+}  // namespace
+
+void COstrelDlg::RestoreQueue() {
+  RemoveLeftTemporaries(paths.uploadDir);
+  const auto entries = ListDirectory(paths.uploadDir, ".txt");
+  if (!entries)
+    return;
+  try {
+    for (const DirectoryEntry& entry : *entries) {
+      if (!entry.isFolder) {
+        try {
+          const std::string queueFile = paths.uploadDir + "/" + entry.name;
+          const std::string imagePath = ReadQueueFileImagePath(queueFile);
+          struct stat image;
+          if (stat(imagePath.c_str(), &image) != 0)
+            RaiseFileError(LastSystemError(), imagePath);
+          queuedCount += 1;
+          queuedBytes += static_cast<std::uint64_t>(image.st_size);
+          queueList.push_back(LowerAsciiLetters(imagePath));
+          PageCall(page(), AppendImageCall(entry.name, imagePath, FileUrl(queueFile + ".bmp")));
+        } catch (const FileError& error) {
+          WriteJournal("Ошибка при доступе к файлу для загрузки: " +
+                       CrLfToSpace(error.Describe(1023)));
+        }
+      }
+      HandleWaitingMessages(*this);
+      if (closing)
+        break;
+    }
+  } catch (...) {
+    // Out of memory or the like: the restore ends here, with what it has shown.
+  }
+}
+
+}  // namespace ostrel
