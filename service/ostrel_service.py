@@ -112,7 +112,8 @@ class Service:
 
 
 def serve(server):
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05},
+                              daemon=True)
     thread.start()
     return thread
 
@@ -150,8 +151,7 @@ def main():
     service.log(f"serving: {service.ports}")
 
     try:
-        while not stop.wait(0.5):
-            pass
+        stop.wait()
     finally:
         service.stopping.set()
         for server in (auth_server, upload_server):
