@@ -1,0 +1,85 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+class SocketRegistry;
+
+// A file part of a multipart/form-data body.
+struct HttpFilePart {
+  std::string name;
+  std::string localPath;
+  std::string fileName;  // bytes as they go into the part header
+  std::string contentType;
+};
+
+struct HttpUploadRequest {
+  std::string url;
+  std::string userAgent;
+  std::vector<std::string> headers;  // "Name: value"
+  std::vector<HttpFilePart> parts;   // in this order
+};
+
+// What came of a POST: a libcurl result (CURLE_READ_ERROR with the errno when a part's file
+// could not be read) and, when a reply arrived, its status, reason phrase, content type and
+// body bytes.
+struct HttpReply {
+  int curlCode = 0;
+  int localErrno = 0;
+  bool stopped = false;  // ended early because a stop was asked
+  long status = 0;
+  std::string reason;
+  std::string contentType;  // of the last reply; empty when it had none
+  std::string body;
+  std::string statusLine;  // the last status line, as the server's last response
+};
+
+// Hands a file to libcurl in pieces of at most kPieceBytes, looking at the stop request
+// before each piece, so a stop cuts the body short within one piece.
+class PieceReader {
+ public:
+  static constexpr std::size_t kPieceBytes = 1024;
+  static constexpr std::size_t kAbort = static_cast<std::size_t>(-1);
+
+  PieceReader(FILE* file, const std::function<bool()>& stopRequested)
+      : file_(file), stopRequested_(stopRequested) {}
+
+  // The bytes put into `buffer`; 0 at the end; kAbort on a stop or a read error.
+  std::size_t Read(char* buffer, std::size_t capacity);
+  bool Seek(long long offset, int origin);
+  int error() const { return error_; }
+
+ private:
+  FILE* file_;
+  const std::function<bool()>& stopRequested_;
+  int error_ = 0;
+};
+
+// One multipart/form-data POST per call, its own connection each time. A stop ends it within
+// one piece of the body (or at the next block of the reply); no data moving for
+// `noDataLimit` is a time-out.
+class HttpUploader {
+ public:
+  struct Options {
+    SocketRegistry* sockets = nullptr;
+    std::function<bool()> stopRequested;
+    std::chrono::seconds noDataLimit{60};
+    std::size_t maxReplyBytes = 16u << 20;  // a longer reply fails (CURLE_FILESIZE_EXCEEDED)
+  };
+
+  explicit HttpUploader(Options options) : options_(std::move(options)) {}
+
+  HttpReply Post(const HttpUploadRequest& request);
+
+ private:
+  friend struct HttpCallbacks;
+  Options options_;
+};
+
+}  // namespace ostrel

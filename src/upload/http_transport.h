@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "auth/auth_state.h"
+#include "upload/transport.h"
+
+namespace ostrel {
+
+class ContentSniffer;
+class WorkerChannel;
+
+// The journal text of a reply that does not accept the entry; empty when it does (status
+// 200 and a text body that begins with "OK"). `replyText` is the body decoded when it is
+// text, else empty.
+std::string RejectionText(long status, const std::string& reason, const std::string& replyText);
+
+// One multipart POST per entry: the parts "IMAGE" and "DESCRIPTOR" with the full local paths
+// as file names in the service's code page.
+class HttpTransport final : public UploadTransport {
+ public:
+  HttpTransport(WorkerChannel& channel, const UploadTarget& target, std::string codePage,
+                std::chrono::seconds noDataLimit);
+  ~HttpTransport() override;
+
+  void Open() override {}
+  void Send(const EntryUpload& entry) override;
+
+ private:
+  std::string ReplyText(const std::string& contentType, const std::string& bytes) const;
+
+  WorkerChannel& channel_;
+  const UploadTarget& target_;
+  const std::string codePage_;
+  const std::chrono::seconds noDataLimit_;
+  std::unique_ptr<ContentSniffer> sniffer_;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace ostrel {
+
+// One entry's files on their way to the service.
+struct EntryUpload {
+  std::string imagePath;
+  std::string descriptorPath;
+  std::string remoteBaseName;  // the entry name up to its first "."
+};
+
+// How a run sends its entries. Failures are thrown as SystemFailure, HttpClientFailure or
+// FileError; a SystemFailure of 0 means a stop (or a rejection already reported).
+class UploadTransport {
+ public:
+  virtual ~UploadTransport() = default;
+  // Once per run, before the first pass.
+  virtual void Open() = 0;
+  // Returns only when the service has the entry.
+  virtual void Send(const EntryUpload& entry) = 0;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,154 @@
+// Starting and stopping upload runs, on the UI thread.
+#include <system_error>
+
+#include "platform/directory_listing.h"
+#include "platform/local_time.h"
+#include "platform/system_error.h"
+#include "ui/ostrel_dlg.h"
+#include "ui/page_call.h"
+#include "upload/run_state.h"
+#include "upload/upload_failure.h"
+#include "upload/upload_worker.h"
+
+namespace ostrel {
+
+namespace {
+
+bool ReadyToUpload(const UploadTarget& target) {
+  return !target.uid.empty() && !target.aid.empty() && !target.ftpHost.empty() &&
+         !target.ftpPort.empty() && !target.httpUrl.empty() && !target.httpAuthorization.empty();
+}
+
+int QueueFilesLeft(const std::string& uploadDir) {
+  int count = 0;
+  if (auto entries = ListDirectory(uploadDir, ".txt")) {
+    for (const DirectoryEntry& entry : *entries)
+      count += entry.isFolder ? 0 : 1;
+  }
+  return count;
+}
+
+}  // namespace
+
+UploadState::UploadState() = default;
+
+UploadState::~UploadState() {
+  if (run)
+    run->RequestStop();
+  if (worker.joinable())
+    worker.join();
+  for (auto& [thread, state] : lateWorkers) {
+    if (thread.joinable())
+      thread.join();
+  }
+}
+
+void UploadState::ReapLateWorkers() {
+  for (auto it = lateWorkers.begin(); it != lateWorkers.end();) {
+    if (!it->second->Ended()) {
+      ++it;
+      continue;
+    }
+    if (it->first.joinable())
+      it->first.join();
+    it = lateWorkers.erase(it);
+  }
+}
+
+bool COstrelDlg::WorkerExists() const {
+  return upload.run != nullptr;
+}
+
+int COstrelDlg::OnStartUpload(const ClickedElement*) {
+  upload.ReapLateWorkers();
+  if (WorkerExists()) {
+    WriteJournal("Процесс загрузки уже работает.");
+    return 0;
+  }
+  OnGoAuth(nullptr);
+  if (!ReadyToUpload(auth.target)) {
+    WriteJournal("Для загрузки изображений необходима авторизация");
+    page().Click("Auth");
+    return 0;
+  }
+  runBytes = 0;
+  runStartTime = NowSeconds();
+
+  std::shared_ptr<RunState> run;
+  try {
+    run = std::make_shared<RunState>(++upload.lastRunId, &messages);
+  } catch (const std::exception&) {
+    WriteJournal(JoinCrLf("Ошибка при создании объекта синхронизации. Причина: " +
+                          SystemErrorText(system_error::kNotEnoughMemory)));
+    return 0;
+  }
+  WorkerContext context;
+  context.run = run;
+  context.messages = &messages;
+  context.queueFiles = &upload.queueFiles;
+  context.uploadDir = paths.uploadDir;
+  context.target = auth.target;
+  context.useHttp = settings.useHttp.load() != 0;
+  context.ftpPassive = &settings.ftpPassive;
+  context.codePage = installation.serviceCodePage;
+  context.noDataLimit = upload.noDataLimit;
+  try {
+    upload.worker = std::thread(UploadWorkerProc, std::move(context));
+  } catch (const std::system_error& failure) {
+    WriteJournal(JoinCrLf("Ошибка при создании процесса загрузки. Причина: " +
+                          SystemErrorText(SystemErrorNumber(failure.code().value()))));
+    return 0;
+  }
+  upload.run = std::move(run);
+
+  page().SetClass("StartUpload", "StartDisabled");
+  page().SetClass("StopUpload", "StopEnabled");
+  PageCall(page(), ShowProgressCall());
+  shell().InhibitSuspend(true);
+  return 0;
+}
+
+int COstrelDlg::StopUploadWorker() {
+  if (upload.run) {
+    std::shared_ptr<RunState> run = std::move(upload.run);
+    run->RequestStop();
+    if (!run->WaitEnded(upload.stopWaitLimit)) {
+      // Blocked in a network call: cut the run's connections so that call fails; the worker
+      // then ends by itself and is joined later.
+      run->sockets().CutAll();
+    }
+    if (run->Ended()) {
+      if (upload.worker.joinable())
+        upload.worker.join();
+    } else {
+      upload.lateWorkers.emplace_back(std::move(upload.worker), std::move(run));
+    }
+    shell().InhibitSuspend(false);
+  }
+  page().SetClass("StartUpload", "StartEnabled");
+  page().SetClass("StopUpload", "StopDisabled");
+  PageCall(page(), HideProgressCall());
+  if (queueList.empty()) {
+    queuedCount = 0;
+    queuedBytes = 0;
+    uploadedCount = 0;
+    uploadedBytes = 0;
+  }
+  return 0;
+}
+
+int COstrelDlg::OnUploadFinished(const WindowMessage& message) {
+  upload.ReapLateWorkers();
+  const std::uint64_t runId = message.lParam;
+  // The finish of a worker whose run was given up must not end a newer run.
+  if (upload.run && upload.run->id() != runId)
+    return 0;
+  StopUploadWorker();
+  shell().Notify("Загрузка изображений завершена",
+                 "Загружено изображений: " + std::to_string(message.wParam) +
+                     ". Осталось в очереди: " + std::to_string(QueueFilesLeft(paths.uploadDir)) +
+                     ".");
+  return 0;
+}
+
+}  // namespace ostrel
