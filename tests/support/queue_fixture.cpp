@@ -1,0 +1,66 @@
+#include "queue_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/directory_listing.h"
+
+namespace ostrel::test {
+
+void QueueFixture::SetUp() {
+  DlgFixture::SetUp();
+  page.Add("FilesSize");
+  dlg->queue.now = [this] { return now; };
+}
+
+void QueueFixture::Restart() {
+  page.scripts.clear();
+  MakeDlg();
+  dlg->queue.now = [this] { return now; };
+}
+
+std::string QueueFixture::Image(const std::string& name, int width, int height,
+                                const JpegOptions& options) {
+  sandbox.WriteFile("photos/" + name, EncodeJpeg(Quadrants(width, height), options));
+  return sandbox.Path("photos/" + name);
+}
+
+std::string QueueFixture::File(const std::string& name, const std::string& bytes) {
+  sandbox.WriteFile("photos/" + name, bytes);
+  return sandbox.Path("photos/" + name);
+}
+
+std::vector<std::string> QueueFixture::JournalTexts() const {
+  std::vector<std::string> texts;
+  std::istringstream journal(JournalBytes());
+  for (std::string line; std::getline(journal, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos)
+      texts.push_back(line.substr(tab + 1));
+  }
+  return texts;
+}
+
+std::vector<std::string> QueueFixture::UploadNames() const {
+  std::vector<std::string> names;
+  if (const auto entries = ListDirectory(dlg->paths.uploadDir)) {
+    for (const DirectoryEntry& entry : *entries)
+      names.push_back(entry.name);
+  }
+  return names;
+}
+
+std::string QueueFixture::UploadBytes(const std::string& name) const {
+  std::ifstream in(UploadPath(name), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void QueueFixture::WriteUpload(const std::string& name, const std::string& bytes) const {
+  std::ofstream(UploadPath(name), std::ios::binary) << bytes;
+}
+
+}  // namespace ostrel::test

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "queue/queue_file.h"
+#include "queue_fixture.h"
+#include "ui/page_call.h"
+
+namespace ostrel {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class QueueActionsTest : public test::QueueFixture {
+ protected:
+  // Adds an image and returns its entry name.
+  std::string Add(const std::string& name) {
+    dlg->AddImageFile(Image(name));
+    return UploadNames().at(UploadNames().size() - 2);
+  }
+  ClickedElement DeleteButton(const std::string& entry) {
+    ClickedElement element;
+    element.className = "DeleteImage";
+    element.attributes["delfile"] = entry;
+    return element;
+  }
+  std::string LastText() { return JournalTexts().back(); }
+};
+
+TEST_F(QueueActionsTest, DeletingAnEntryRemovesItsFilesItemCountAndListLine) {
+  const std::string keep = Add("keep.jpg");
+  const std::string gone = Add("GONE.jpg");
+  const std::string image = sandbox.Path("photos/GONE.jpg");
+  const std::uint64_t keptBytes = sandbox.ReadFile("photos/keep.jpg").size();
+
+  dlg->DispatchClick(DeleteButton(gone));
+
+  EXPECT_EQ(UploadNames(), (Strings{keep, keep + ".bmp"}));
+  EXPECT_EQ(dlg->queuedCount, 1);
+  EXPECT_EQ(dlg->queuedBytes, keptBytes);
+  EXPECT_EQ(dlg->queueList.size(), 1u);
+  EXPECT_EQ(LastText(), "Файл: \"" + image + "\" удален из загрузки");
+  EXPECT_EQ(page.CallsOf("RemoveImage"), (Strings{RemoveImageCall(gone)}));
+  EXPECT_EQ(Summary(), "0 (0 b) файлов  из 1 (" + std::to_string(keptBytes) + " b)");
+}
+
+TEST_F(QueueActionsTest, ReportsEachWayADeleteFailsWithTheCode) {
+  // The image moved away: both entry files go, the item stays.
+  const std::string moved = Add("moved.jpg");
+  const std::string movedImage = sandbox.Path("photos/moved.jpg");
+  std::filesystem::remove(movedImage);
+  dlg->DispatchClick(DeleteButton(moved));
+  EXPECT_EQ(LastText(), "При удалении из загрузки файла: \"" + movedImage +
+                            "\" произошла ошибка: " + movedImage + " was not found.; Код: 2 ");
+  EXPECT_TRUE(UploadNames().empty());
+
+  // A second click: the queue file itself is missing now.
+  dlg->DispatchClick(DeleteButton(moved));
+  EXPECT_EQ(LastText(), "При удалении из загрузки файла: \"" + UploadPath(moved) +
+                            "\" произошла ошибка: " + UploadPath(moved) +
+                            " was not found.; Код: 2 ");
+
+  // An empty first line: an empty path, error 11, nothing deleted.
+  WriteUpload("5_0.txt", "\xEF\xBB\xBF\r\n");
+  WriteUpload("5_0.txt.bmp", "BM");
+  dlg->DispatchClick(DeleteButton("5_0.txt"));
+  EXPECT_EQ(LastText(),
+            "При удалении из загрузки файла: \"\" произошла ошибка: An invalid "
+            "file handle was associated with " +
+                UploadPath("5_0.txt") + ".; Код: 11 ");
+  EXPECT_EQ(UploadNames(), (Strings{"5_0.txt", "5_0.txt.bmp"}));
+
+  // A missing preview: the queue file goes, the counters stay.
+  const std::string noPreview = Add("no-preview.jpg");
+  std::filesystem::remove(UploadPath(noPreview + ".bmp"));
+  dlg->DispatchClick(DeleteButton(noPreview));
+  EXPECT_EQ(LastText(), "При удалении из загрузки файла: \"" +
+                            sandbox.Path("photos/no-preview.jpg") + "\" произошла ошибка: " +
+                            UploadPath(noPreview + ".bmp") + " was not found.; Код: 2 ");
+  EXPECT_EQ(UploadNames(), (Strings{"5_0.txt", "5_0.txt.bmp"}));
+  EXPECT_EQ(dlg->queuedCount, 2);
+  EXPECT_TRUE(page.CallsOf("RemoveImage").empty());
+}
+
+TEST_F(QueueActionsTest, ADeleteWithoutAPlainEntryNameDoesNothing) {
+  const std::string entry = Add("a.jpg");
+  sandbox.WriteFile("outside.txt", QueueFileBytes(Image("b.jpg")));
+  const std::size_t texts = JournalTexts().size();
+  ClickedElement noName;
+  noName.className = "DeleteImage";
+  dlg->DispatchClick(noName);
+  dlg->DispatchClick(DeleteButton("../../../outside.txt"));
+  EXPECT_EQ(JournalTexts().size(), texts);
+  EXPECT_TRUE(std::filesystem::exists(sandbox.Path("outside.txt")));
+  EXPECT_EQ(UploadNames(), (Strings{entry, entry + ".bmp"}));
+}
+
+TEST_F(QueueActionsTest, OpensFilesWithTheDefaultProgram) {
+  page.Add("1_0.txt").attributes["alt"] = "/photos/a.jpg";
+  ClickedElement zoom;
+  zoom.className = "ZoomButton";
+  zoom.attributes["imgid"] = "1_0.txt";
+  ClickedElement zoomWithoutImage = zoom;
+  zoomWithoutImage.attributes["imgid"] = "missing";
+  ClickedElement preview;
+  preview.className = "ImagePreview";
+  preview.attributes["alt"] = "/photos/b.jpg";
+  ClickedElement link;
+  link.className = "shellFile";
+  link.innerText = "https://example.org/help";
+  ClickedElement emptyLink;
+  emptyLink.className = "shellFile";
+
+  for (const ClickedElement& element : {zoom, zoomWithoutImage, preview, link, emptyLink}) {
+    dlg->DispatchClick(element);
+  }
+  EXPECT_EQ(shell.opened, (Strings{"/photos/a.jpg", "/photos/b.jpg", "https://example.org/help"}));
+
+  page.hasDocument = false;
+  dlg->DispatchClick(preview);
+  EXPECT_EQ(shell.opened.size(), 3u);
+}
+
+TEST_F(QueueActionsTest, TheWorkersMessagesRemoveAndBlockItems) {
+  const std::string image = Image("A.jpg");
+  dlg->AddImageFile(image);
+  const std::string lower = dlg->queueList.at(0);
+
+  // A path that no longer exists leaves the list as it is.
+  std::filesystem::rename(image, image + ".moved");
+  dlg->DispatchMessage({WM_REMOVE_IMAGE, 1, 0, image});
+  EXPECT_EQ(dlg->queueList, (Strings{lower}));
+  std::filesystem::rename(image + ".moved", image);
+  dlg->DispatchMessage({WM_REMOVE_IMAGE, 1, 0, image});
+  EXPECT_TRUE(dlg->queueList.empty());
+  EXPECT_EQ(dlg->queuedCount, 1);  // the upload is counted elsewhere
+
+  dlg->DispatchMessage({WM_REMOVE_IMAGE, 0, 0, std::string("1_0.txt")});
+  dlg->DispatchMessage({WM_BLOCK_IMAGE, 0, 0, std::string("1_0.txt")});
+  dlg->DispatchMessage({WM_BLOCK_IMAGE, 1, 0, std::string("1_0.txt")});
+  dlg->DispatchMessage({WM_BLOCK_IMAGE, 1, 0, std::nullopt});
+  EXPECT_EQ(page.CallsOf("RemoveImage"), (Strings{RemoveImageCall("1_0.txt")}));
+  EXPECT_EQ(page.CallsOf("BlockImage"),
+            (Strings{BlockImageCall(false, "1_0.txt"), BlockImageCall(true, "1_0.txt")}));
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "image_decoder.h"
+#include "platform/file_url.h"
+#include "queue/queue_summary.h"
+#include "queue/queue_text.h"
+#include "queue_fixture.h"
+#include "ui/page_call.h"
+
+namespace ostrel {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class QueueAddTest : public test::QueueFixture {};
+
+TEST_F(QueueAddTest, WritesPreviewQueueFilePageItemCountersAndJournal) {
+  const std::string image = Image("IMG_0001.JPG", 400, 300);
+  dlg->AddImageFile(image);
+
+  EXPECT_EQ(UploadNames(), (Strings{"1213012345_0.txt", "1213012345_0.txt.bmp"}));
+  EXPECT_EQ(UploadBytes("1213012345_0.txt"), "\xEF\xBB\xBF" + image + "\r\n");
+  const auto preview = test::DecodeWithImageMagick(UploadPath("1213012345_0.txt.bmp"));
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->width, 100);
+  EXPECT_EQ(preview->height, 75);
+  EXPECT_TRUE(test::Near(preview->Pixel(20, 20), test::kRed));
+  EXPECT_TRUE(test::Near(preview->Pixel(80, 60), test::kWhite));
+
+  EXPECT_EQ(page.CallsOf("AppendImage"),
+            (Strings{AppendImageCall("1213012345_0.txt", image,
+                                     FileUrl(UploadPath("1213012345_0.txt.bmp")))}));
+  EXPECT_EQ(dlg->queuedCount, 1);
+  EXPECT_EQ(dlg->queuedBytes, sandbox.ReadFile("photos/IMG_0001.JPG").size());
+  EXPECT_EQ(dlg->queueList, (Strings{LowerAsciiLetters(image)}));
+  EXPECT_EQ(Summary(), "0 (0 b) файлов  из 1 " + SizeText(dlg->queuedBytes));
+  EXPECT_EQ(JournalTexts(), (Strings{"Добавлен файл: \"" + image + "\" для загрузки."}));
+  EXPECT_EQ(shell.maxWaitCursorDepth, 1);
+  EXPECT_EQ(shell.waitCursorDepth, 0);
+}
+
+TEST_F(QueueAddTest, RefusesAQueuedPathFoldingOnlyLettersAToZ) {
+  const std::string latin = Image("Photos/IMG_1.JPG");
+  const std::string cyrillic = Image("Фото/снимок.jpg");
+  const std::string cyrillicUpper = Image("ФОТО/снимок.jpg");
+  dlg->AddImageFile(latin);
+  dlg->AddImageFile(sandbox.Path("photos/photos/img_1.jpg"));  // need not exist: refused first
+  dlg->AddImageFile(cyrillic);
+  dlg->AddImageFile(cyrillicUpper);
+
+  EXPECT_EQ(dlg->queuedCount, 3);
+  EXPECT_EQ(JournalTexts(), (Strings{"Добавлен файл: \"" + latin + "\" для загрузки.",
+                                     "Файл: \"" + sandbox.Path("photos/photos/img_1.jpg") +
+                                         "\" уже есть в списке загрузки.",
+                                     "Добавлен файл: \"" + cyrillic + "\" для загрузки.",
+                                     "Добавлен файл: \"" + cyrillicUpper + "\" для загрузки."}));
+}
+
+TEST_F(QueueAddTest, NumbersEntriesOfOneSecondAndSkipsNamesInUse) {
+  WriteUpload("1213012345_1.txt", "left by someone");
+  dlg->AddImageFile(Image("a.jpg"));
+  dlg->AddImageFile(Image("b.jpg"));
+  now += 1;
+  dlg->AddImageFile(Image("c.jpg"));
+  EXPECT_EQ(UploadNames(), (Strings{"1213012345_0.txt", "1213012345_0.txt.bmp", "1213012345_1.txt",
+                                    "1213012345_2.txt", "1213012345_2.txt.bmp", "1213012346_0.txt",
+                                    "1213012346_0.txt.bmp"}));
+}
+
+TEST_F(QueueAddTest, WritesTheTimeAsTheLowThirtyTwoBitsSigned) {
+  now = (std::int64_t{1} << 32) + 5;
+  dlg->AddImageFile(Image("a.jpg"));
+  now = std::int64_t{3000000000};  // beyond 2038: negative in 32 bits
+  dlg->AddImageFile(Image("b.jpg"));
+  EXPECT_EQ(UploadNames(),
+            (Strings{"-1294967296_0.txt", "-1294967296_0.txt.bmp", "5_0.txt", "5_0.txt.bmp"}));
+}
+
+TEST_F(QueueAddTest, PassesOverOtherFileTypesSilently) {
+  for (const char* name : {"photo.jpeg", "photo.png", "photo.jpg.txt", "jpg", "photo.bmp"}) {
+    dlg->AddImageFile(Image(name));
+  }
+  EXPECT_TRUE(UploadNames().empty());
+  EXPECT_TRUE(JournalTexts().empty());
+  EXPECT_EQ(shell.maxWaitCursorDepth, 0);
+}
+
+TEST_F(QueueAddTest, APreviewFailureAddsNothingAndNamesItsCause) {
+  const std::string good = test::EncodeJpeg(test::Quadrants(64, 48));
+  struct Row {
+    const char* name;
+    std::string bytes;
+    const char* cause;
+  };
+  const Row rows[] = {
+      {"empty.jpg", "", "файл не является изображением JPEG"},
+      {"text.jpg", "hello", "файл не является изображением JPEG"},
+      {"truncated.jpg", good.substr(0, good.size() / 2),
+       "изображение JPEG повреждено или записано не полностью"},
+  };
+  for (const Row& row : rows) {
+    const std::string path = File(row.name, row.bytes);
+    dlg->AddImageFile(path);
+    EXPECT_EQ(JournalTexts().back(), "Ошибка при создании изображения предпросмотра для файла: " +
+                                         path + " : " + row.cause)
+        << row.name;
+  }
+  EXPECT_TRUE(UploadNames().empty());
+  EXPECT_TRUE(page.CallsOf("AppendImage").empty());
+  EXPECT_EQ(dlg->queuedCount, 0);
+  EXPECT_TRUE(dlg->queueList.empty());
+}
+
+TEST_F(QueueAddTest, AMissingImageIsAFileErrorOfItsPath) {
+  const std::string missing = sandbox.Path("photos/gone.jpg");
+  dlg->AddImageFile(missing);
+  EXPECT_EQ(JournalTexts(), (Strings{"Произошла ошибка при добавлении файла: \"" + missing +
+                                     "\" для загрузки. Причина: " + missing + " was not found."}));
+  EXPECT_TRUE(UploadNames().empty());
+}
+
+TEST_F(QueueAddTest, KeepsACharacterBeyondTheBasicPlaneAsOrdinaryUtf8) {
+  const std::string image = Image("📷 отпуск/IMG_7.jpg");
+  dlg->AddImageFile(image);
+  EXPECT_EQ(UploadBytes("1213012345_0.txt"), "\xEF\xBB\xBF" + image + "\r\n");
+  EXPECT_NE(image.find("\xF0\x9F\x93\xB7"), std::string::npos);
+
+  Restart();
+  dlg->RestoreQueue();
+  ASSERT_EQ(page.CallsOf("AppendImage").size(), 1u);
+  EXPECT_EQ(dlg->queueList, (Strings{LowerAsciiLetters(image)}));
+}
+
+}  // namespace
+}  // namespace ostrel
