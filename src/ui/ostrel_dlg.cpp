@@ -59,7 +59,7 @@ void COstrelDlg::Attach(Page* page, Shell* shell) {
 }
 
 std::string COstrelDlg::OnInitDialog() {
-  instanceChecker.Publish([this] { /* the shell presents the window */ });
+  instanceChecker.Publish([this] { shell().PresentWindow(); });
   WriteJournal("Начало программы");
   std::vector<std::string> lines;
   std::string text;

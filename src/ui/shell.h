@@ -33,6 +33,9 @@ class Shell {
 
   // Ends the modal run of the main window.
   virtual void EndDialog() = 0;
+  // Restores the main window from minimised and brings it (or its open dialog) to the front;
+  // a later instance asks for it.
+  virtual void PresentWindow() {}
 
   // Desktop courtesies during an upload run.
   virtual void InhibitSuspend(bool inhibit) = 0;
