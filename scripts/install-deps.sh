@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   # running under a test display and driving the real window
   xvfb xauth xdotool webkit2gtk-driver dbus dbus-x11 gnome-keyring libsecret-tools
-  at-spi2-core fonts-dejavu-core imagemagick
+  at-spi2-core fonts-dejavu-core imagemagick librsvg2-common
   # the local photo service
   python3 python3-pyftpdlib python3-multipart curl
 )
