@@ -9,7 +9,7 @@
 #include "journal/file_error.h"
 #include "platform/directory_listing.h"
 #include "platform/system_error.h"
-#include "platform/text_file.h"
+#include "queue/queue_file.h"
 #include "upload/descriptor.h"
 #include "upload/ftp_transport.h"
 #include "upload/http_transport.h"
@@ -21,8 +21,6 @@
 namespace ostrel {
 
 namespace {
-
-constexpr int kBadFormat = 11;  // an empty first line of a queue file
 
 std::unique_ptr<UploadTransport> MakeTransport(WorkerChannel& channel,
                                                const WorkerContext& context) {
@@ -39,16 +37,6 @@ std::unique_ptr<UploadTransport> MakeTransport(WorkerChannel& channel,
 bool TargetComplete(const UploadTarget& target) {
   return !target.ftpLogin.empty() && !target.ftpPassword.empty() && !target.ftpHost.empty() &&
          !target.ftpPort.empty() && !target.httpUrl.empty() && !target.httpAuthorization.empty();
-}
-
-std::string ImagePathOf(const std::string& queueFile) {
-  TextFileReader reader;
-  if (!reader.Open(queueFile))
-    RaiseFileError(LastSystemError(), queueFile);
-  std::string line;
-  if (!reader.ReadLine(line) || line.empty())
-    RaiseFileError(kBadFormat, queueFile);
-  return line;
 }
 
 std::uint64_t FileSize(const std::string& path) {
@@ -148,7 +136,7 @@ bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
     std::string imagePath;
     {
       auto hold = channel_.HoldQueueFiles();
-      imagePath = ImagePathOf(queueFile);
+      imagePath = ReadQueueFileImagePath(queueFile);
     }
     const std::uint64_t size = FileSize(imagePath);
     if (channel_.StopRequested())
