@@ -1,0 +1,120 @@
+// A process killed at random moments while it adds a folder leaves only whole queue entries,
+// which the next start restores.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "fake_page.h"
+#include "fake_shell.h"
+#include "jpeg_maker.h"
+#include "platform/directory_listing.h"
+#include "queue/queue_file.h"
+#include "sandbox.h"
+#include "ui/ostrel_dlg.h"
+
+namespace ostrel {
+namespace {
+
+constexpr int kImages = 200;
+constexpr int kKills = 20;
+
+AppPaths PathsIn(const std::string& root) {
+  AppPaths paths;
+  paths.appDir = root + "/app";
+  paths.appName = "ostrel";
+  paths.designDir = paths.appDir + "/Design";
+  paths.dataDir = root + "/data";
+  paths.logDir = paths.dataDir + "/Log";
+  paths.uploadDir = paths.dataDir + "/Upload";
+  paths.profileFile = root + "/config/ostrel.conf";
+  paths.installationFile = paths.appDir + "/ostrel.ini";
+  return paths;
+}
+
+std::size_t QueueFileCount(const std::string& uploadDir) {
+  const auto entries = ListDirectory(uploadDir, ".txt");
+  return entries ? entries->size() : 0;
+}
+
+// The child: adds the folder and ends; the parent kills it somewhere on the way.
+[[noreturn]] void AddFolderAndExit(const std::string& root, const std::string& folder) {
+  COstrelDlg dlg(PathsIn(root));
+  dlg.AddImageFolder(folder);
+  _exit(0);
+}
+
+// Kills the child once it has written `target` queue files (or at once, for 0).
+void KillAfter(pid_t child, const std::string& uploadDir, std::size_t target) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (QueueFileCount(uploadDir) < target && std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(child, nullptr, WNOHANG) == child)
+      return;  // it finished first
+    std::this_thread::yield();
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
+TEST(QueueKill, EveryQueueFileLeftBehindIsWholeAndRestores) {
+  test::Sandbox sandbox;
+  const std::string folder = sandbox.Path("photos");
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < kImages; ++i) {
+    ASSERT_TRUE(test::WriteJpeg(folder + "/img_" + std::to_string(i) + ".jpg", 320, 240,
+                                test::PhotoLikePainter(320, 240, i)));
+  }
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+
+  for (int round = 0; round < kKills; ++round) {
+    const std::string root = sandbox.Path("run" + std::to_string(round));
+    const AppPaths paths = PathsIn(root);
+    std::filesystem::create_directories(paths.uploadDir);
+    const std::size_t target = std::uniform_int_distribution<std::size_t>(0, kImages - 1)(random);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+      AddFolderAndExit(root, folder);
+    KillAfter(child, paths.uploadDir, target);
+
+    // Every queue file names one of the images, whole, and has its whole preview.
+    const auto queueFiles = ListDirectory(paths.uploadDir, ".txt");
+    ASSERT_TRUE(queueFiles);
+    for (const DirectoryEntry& entry : *queueFiles) {
+      const std::string queueFile = paths.uploadDir + "/" + entry.name;
+      const std::string image = ReadQueueFileImagePath(queueFile);
+      EXPECT_TRUE(std::filesystem::exists(image)) << entry.name;
+      std::ifstream in(queueFile, std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+      EXPECT_EQ(bytes, QueueFileBytes(image)) << entry.name;
+      EXPECT_EQ(std::filesystem::file_size(queueFile + ".bmp"), 14u + 40u + 100u * 75u * 3u)
+          << entry.name;
+    }
+
+    // The next start shows each of them and says nothing is wrong.
+    test::FakePage page;
+    test::FakeShell shell;
+    COstrelDlg dlg(paths);
+    dlg.Attach(&page, &shell);
+    dlg.RestoreQueue();
+    EXPECT_EQ(page.CallsOf("AppendImage").size(), queueFiles->size()) << "round " << round;
+    EXPECT_EQ(dlg.queuedCount, static_cast<int>(queueFiles->size()));
+    for (const std::string& script : page.CallsOf("AppendLog")) {
+      EXPECT_EQ(script.find("Ошибка"), std::string::npos) << script;
+    }
+    for (const auto& file : std::filesystem::directory_iterator(paths.uploadDir)) {
+      EXPECT_NE(file.path().filename().string().front(), '.') << file.path();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ostrel
