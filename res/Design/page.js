@@ -98,6 +98,20 @@ function fileNameOf(path) {
   return cut >= 0 ? path.slice(cut + 1) : path;
 }
 
+// The path as text with a line-break chance after every folder separator.
+function makePathText(path) {
+  var element = makeElement("div", "card-path");
+  var start = 0;
+  for (var i = 0; i < path.length; i++) {
+    if (path[i] !== "/" && path[i] !== "\\") continue;
+    element.appendChild(document.createTextNode(path.slice(start, i + 1)));
+    element.appendChild(document.createElement("wbr"));
+    start = i + 1;
+  }
+  element.appendChild(document.createTextNode(path.slice(start)));
+  return element;
+}
+
 function updateQueueCount() {
   var count = queueCards.size;
   var panel = byId("FilesPanel");
@@ -145,7 +159,7 @@ function makeCard(imageId, path, previewUrl) {
   var caption = makeElement("div", "card-text");
   caption.setAttribute("title", path);
   caption.appendChild(makeElement("div", "card-name", fileNameOf(path)));
-  caption.appendChild(makeElement("div", "card-path", path));
+  caption.appendChild(makePathText(path));
   card.appendChild(caption);
   return card;
 }
