@@ -1,8 +1,6 @@
 #include "platform/text_file.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lock_holder.h"
 #include "platform/system_error.h"
 #include "sandbox.h"
 
@@ -105,42 +104,6 @@ TEST(TextFileReader, AMissingFileDoesNotOpen) {
   std::string line;
   EXPECT_FALSE(reader.ReadLine(line));
 }
-
-// A second process that holds an exclusive flock on a file until it is told to let go.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& path) {
-    int ready[2];
-    EXPECT_EQ(pipe(ready), 0);
-    EXPECT_EQ(pipe(release_), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release_[1]);
-      const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-      const char ok = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-      (void)!write(ready[1], &ok, 1);
-      char ignored;
-      (void)!read(release_[0], &ignored, 1);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release_[0]);
-    char ok = 'n';
-    EXPECT_EQ(read(ready[0], &ok, 1), 1);
-    EXPECT_EQ(ok, 'y');
-    close(ready[0]);
-  }
-  ~LockHolder() {
-    close(release_[1]);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-};
 
 TEST(TextFileWriter, WritesTheMarkOnlyIntoANewOrEmptyFile) {
   Sandbox sandbox;

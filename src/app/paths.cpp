@@ -1,0 +1,50 @@
+#include "app/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace ostrel {
+
+namespace {
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return home;
+  if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
+    return user->pw_dir;
+  return {};
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the fallback below
+// the home folder.
+std::string XdgFolder(const char* variable, const char* belowHome) {
+  if (const char* value = std::getenv(variable); value && value[0] == '/')
+    return value;
+  return HomeFolder() + belowHome;
+}
+
+}  // namespace
+
+AppPaths AppPaths::ForExecutable(const std::string& executablePath) {
+  AppPaths paths;
+  const std::size_t slash = executablePath.rfind('/');
+  paths.appDir = slash == std::string::npos ? std::string() : executablePath.substr(0, slash);
+  std::string fileName =
+      slash == std::string::npos ? executablePath : executablePath.substr(slash + 1);
+  if (const std::size_t dot = fileName.rfind('.'); dot != std::string::npos && dot > 0) {
+    fileName.resize(dot);
+  }
+  paths.appName = fileName;
+  paths.designDir = paths.appDir + "/Design";
+  paths.dataDir = XdgFolder("XDG_DATA_HOME", "/.local/share") + "/TALVERMARK/" + paths.appName;
+  paths.logDir = paths.dataDir + "/Log";
+  paths.uploadDir = paths.dataDir + "/Upload";
+  paths.profileFile =
+      XdgFolder("XDG_CONFIG_HOME", "/.config") + "/TALVERMARK/" + paths.appName + ".conf";
+  paths.installationFile = paths.appDir + "/ostrel.ini";
+  return paths;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "ui/message_queue.h"
+
+namespace ostrel {
+
+// The upload worker's way into the journal: posts WM_JOURNAL_TEXT with the text, which the UI
+// thread writes in posting order. Returns the message's ticket.
+std::uint64_t PostJournalText(MessageQueue& window, std::string text);
+
+// Appends one record and its CR LF to a journal file. False, with nothing written, when the
+// file cannot be opened (missing folder, no rights, another writer holds it); a FileError
+// when writing fails, and then the file keeps its former content.
+bool AppendJournalRecord(const std::string& path, const std::string& record);
+
+// The newest non-empty lines of a journal, oldest first. Lines are added one at a time and
+// the oldest is dropped as soon as more than `limit` are held, so at most limit + 1 lines are
+// ever in memory.
+class RecentLines {
+ public:
+  explicit RecentLines(int limit) : limit_(limit < 0 ? 0 : static_cast<std::size_t>(limit)) {}
+
+  void Add(std::string line);
+  const std::deque<std::string>& lines() const { return lines_; }
+  // The most lines held at any moment.
+  std::size_t mostHeld() const { return mostHeld_; }
+
+ private:
+  std::size_t limit_;
+  std::deque<std::string> lines_;
+  std::size_t mostHeld_ = 0;
+};
+
+// Streams the journal file and keeps its last `limit` non-empty lines. Empty when the file
+// cannot be read or `limit` is 0 or less.
+RecentLines ReadJournalTail(const std::string& path, int limit);
+
+}  // namespace ostrel
