@@ -13,6 +13,8 @@ packages=(
   at-spi2-core fonts-dejavu-core imagemagick librsvg2-common
   # the local photo service
   python3 python3-pyftpdlib python3-multipart curl
+  # peers of the preview benchmark
+  libjpeg-turbo-progs libvips-tools
 )
 
 missing=()
