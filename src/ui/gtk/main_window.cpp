@@ -27,7 +27,8 @@ std::string ValidUtf8(const std::string& text) {
 // A path becomes a file URI; an address (anything with a scheme) stays as it is.
 std::string UriFor(const std::string& pathOrAddress) {
   if (pathOrAddress.empty() || pathOrAddress[0] != '/') {
-    if (g_uri_peek_scheme(pathOrAddress.c_str())) return pathOrAddress;
+    if (g_uri_peek_scheme(pathOrAddress.c_str()))
+      return pathOrAddress;
   }
   GFile* file = g_file_new_for_path(pathOrAddress.c_str());
   char* uri = g_file_get_uri(file);
@@ -166,6 +167,7 @@ void MainWindow::AddMenu(GtkWidget* headerBar) {
   gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "open-menu-symbolic");
   gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(button), G_MENU_MODEL(menu));
   gtk_widget_set_tooltip_text(button, "Меню");
+  gtk_menu_button_set_primary(GTK_MENU_BUTTON(button), TRUE);  // F10 opens it
   g_object_unref(menu);
   gtk_header_bar_pack_end(GTK_HEADER_BAR(headerBar), button);
 }

@@ -1,0 +1,174 @@
+"""The real main window under the test display: start-up, caption, keys, context menu, size,
+About dialog and the ways to close it."""
+
+import os
+import re
+import shutil
+import signal
+import tempfile
+import unittest
+
+from ostrel_driver import OstrelSession, source_dir, wait_for
+
+RECORD = re.compile(r"^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d$")
+
+
+def journal_lines(app):
+    return app.text("journalLines") or ""
+
+
+class StartTest(unittest.TestCase):
+    def test_start_fills_the_page_shows_the_journal_and_takes_the_title(self):
+        with OstrelSession() as app:
+            app.wait_for_text("journalLines", "Начало программы")
+            title = app.execute("return document.title;")
+            self.assertTrue(title)
+            wait_for(lambda: app.caption() == title, 20, "the caption to become the title")
+            # An empty profile ticks only passive FTP and shows 10 journal records.
+            self.assertEqual([app.checked(box) for box in
+                              ("ftp_passive", "saveLoginPassword", "use_http")],
+                             [True, False, False])
+            self.assertEqual(app.value("ConfigLastLogRecords"), "10")
+            self.assertEqual(app.text("LastLogRecords"), "10")
+            self.assertEqual(app.value("authLogin"), "")
+            self.assertIn("/Log/log_", app.execute(
+                "return document.querySelector('.shellFile').textContent;"))
+            self.assertTrue(app.execute(
+                "return document.body.dataset.appPath.startsWith('file://');"))
+
+            # The screenshot for the README; docs/ gets it when asked for.
+            target = os.path.join(source_dir(), "docs", "screenshot.png") \
+                if os.environ.get("OSTREL_UPDATE_SCREENSHOT") == "1" \
+                else os.path.join(app.sandbox, "screenshot.png")
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(app.screenshot(target), "rb") as png:
+                self.assertEqual(png.read(8), b"\x89PNG\r\n\x1a\n")
+            app.terminate()
+
+    def test_sigterm_closes_with_the_journal_records_in_order(self):
+        # Without automation: the program as a user starts it.
+        app = OstrelSession(automation=False)
+        try:
+            app.start()
+            app.main_window()
+            app.wait_for_journal("Начало программы")
+            self.assertEqual(app.terminate(), 0)
+            data = app.journal_bytes()
+            self.assertTrue(data.startswith(b"\xef\xbb\xbf"))
+            self.assertEqual(data.count(b"\xef\xbb\xbf"), 1)
+            self.assertTrue(data.endswith(b"\r\n"))
+            records = app.journal_records()
+            self.assertEqual([text for _, text in records],
+                             ["Начало программы", "Конец программы"])
+            for stamp, _ in records:
+                self.assertRegex(stamp, RECORD)
+        finally:
+            app.close()
+
+    def test_sigint_closes_the_same_way(self):
+        with OstrelSession() as app:
+            app.wait_for_text("journalLines", "Начало программы")
+            app.signal(signal.SIGINT)
+            app.wait_exit()
+            self.assertEqual(app.journal_texts()[-1], "Конец программы")
+
+
+class KeysAndMenusTest(unittest.TestCase):
+    def setUp(self):
+        self.app = OstrelSession().start()
+        self.app.wait_for_text("journalLines", "Начало программы")
+        self.window = self.app.main_window()
+
+    def tearDown(self):
+        self.app.close()
+
+    def point_at(self, element_id):
+        """Window coordinates of the middle of an element."""
+        box = self.app.execute(
+            "var r = document.getElementById(arguments[0]).getBoundingClientRect();"
+            " return [r.left + r.width / 2, r.top + r.height / 2];", element_id)
+        view = self.app.execute("return [window.innerWidth, window.innerHeight];")
+        frame = self.app.geometry(self.window)
+        # The view fills the window below the header bar; the frame is symmetric.
+        border = (frame["WIDTH"] - view[0]) / 2
+        top = frame["HEIGHT"] - view[1] - border
+        return int(box[0] + border), int(box[1] + top)
+
+    def test_escape_and_f5_change_nothing(self):
+        app = self.app
+        app.execute("window.pageMark = 'kept'; window.escapes = 0;"
+                    " document.addEventListener('keydown', function (e) {"
+                    "   if (e.key === 'Escape' || e.key === 'F5') window.escapes++; });"
+                    " document.getElementById('authLogin').focus();")
+        shown = journal_lines(app)
+        app.key(self.window, "Escape", "F5", "Escape", "F5", "x")
+        # The plain key after them arrives, so the two before it were delivered and dropped.
+        wait_for(lambda: app.value("authLogin") == "x", 10, "the typed key")
+        self.assertEqual(app.execute("return window.pageMark;"), "kept")
+        self.assertEqual(app.execute("return window.escapes;"), 0)
+        self.assertEqual(journal_lines(app), shown)
+        self.assertTrue(app.running())
+        self.assertNotIn("Конец программы", app.journal_texts())
+
+    def test_context_menu_in_a_text_field_has_only_exit_which_ends_the_program(self):
+        app = self.app
+        x, y = self.point_at("authLogin")
+        before = set(app.windows())
+        app.xdotool("mousemove", "--window", str(self.window), str(x), str(y))
+        app.xdotool("click", "3")
+        menu = wait_for(lambda: ([w for w in app.windows() if w not in before
+                                  and app.geometry(w)["HEIGHT"] > 10] or [None])[0],
+                        10, "the context menu")
+        size = app.geometry(menu)
+        # One item: the browser's own menu for a text field has a dozen.
+        self.assertLess(size["HEIGHT"], 90)
+        app.xdotool("mousemove", str(size["X"] + size["WIDTH"] // 2),
+                    str(size["Y"] + size["HEIGHT"] // 2))
+        app.xdotool("click", "1")
+        app.wait_exit()
+        self.assertEqual(app.journal_texts()[-1], "Конец программы")
+
+    def test_the_close_button_runs_the_closing_steps(self):
+        app = self.app
+        frame = app.geometry(self.window)
+        view = app.execute("return [window.innerWidth, window.innerHeight];")
+        border = (frame["WIDTH"] - view[0]) // 2
+        header = frame["HEIGHT"] - view[1] - 2 * border
+        # The close button is the last one at the right end of the header bar.
+        app.xdotool("mousemove", "--window", str(self.window),
+                    str(frame["WIDTH"] - border - header // 2), str(border + header // 2))
+        app.xdotool("click", "1")
+        app.wait_exit()
+        self.assertEqual(app.journal_texts(), ["Начало программы", "Конец программы"])
+
+    def test_about_dialog_from_the_window_menu(self):
+        app = self.app
+        app.key(self.window, "F10")  # opens the header bar's menu
+        menu = wait_for(lambda: ([w for w in app.windows() if w != self.window
+                                  and app.geometry(w)["HEIGHT"] > 10] or [None])[0],
+                        10, "the window menu")
+        self.assertLess(app.geometry(menu)["HEIGHT"], 90)
+        app.xdotool("key", "Return")
+        about = app.wait_for_window("О программе")
+        self.assertGreater(app.geometry(about)["WIDTH"], 200)
+        app.key(about, "Return")  # OK is the default button
+        wait_for(lambda: not app.windows("О программе"), 10, "the About dialog to close")
+        self.assertTrue(app.running())
+
+    def test_a_resized_window_keeps_the_page_filling_it(self):
+        app = self.app
+        frame = app.geometry(self.window)
+        view = app.execute("return [window.innerWidth, window.innerHeight];")
+        for width, height in ((760, 520), (1200, 840)):
+            app.xdotool("windowsize", "--sync", str(self.window), str(width), str(height))
+            expected = [view[0] + width - frame["WIDTH"], view[1] + height - frame["HEIGHT"]]
+            wait_for(lambda: app.execute(
+                "return [window.innerWidth, window.innerHeight];") == expected, 10,
+                "the page to fill %dx%d" % (width, height))
+            # The page's layout follows: its root box spans the view.
+            self.assertEqual(app.execute(
+                "return document.documentElement.clientWidth;"), expected[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
