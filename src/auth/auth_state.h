@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace ostrel {
@@ -13,7 +14,9 @@ struct UploadTarget {
 
 struct AuthState {
   UploadTarget target;
-  bool busy = false;
+  // How long the authorization request may wait for a connection and for data.
+  std::chrono::seconds connectLimit{60};
+  std::chrono::seconds noDataLimit{60};
 };
 
 }  // namespace ostrel

@@ -1,0 +1,56 @@
+#include "platform/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+TEST(HttpReplyHeadTest, ReasonAndFirstContentTypeOfTheLastReply) {
+  struct Row {
+    std::vector<const char*> lines;
+    const char* reason;
+    const char* contentType;  // null: none
+  } rows[] = {
+      {{"HTTP/1.1 404 Not Found\r\n", "Content-Type: text/html\r\n", "\r\n"},
+       "Not Found",
+       "text/html"},
+      {{"HTTP/1.1 100 Continue\r\n", "Content-Type: a/b\r\n", "\r\n", "HTTP/1.1 200 OK\r\n",
+        "\r\n"},
+       "OK",
+       nullptr},
+      {{"HTTP/1.1 200 Fine Thanks\r\n", "content-type:  TEXT/XML \r\n", "Content-Type: x/y\r\n"},
+       "Fine Thanks",
+       "TEXT/XML"},
+      {{"HTTP/1.1 200\r\n", "X-Content-Type: a/b\r\n"}, "", nullptr},
+  };
+  for (const Row& row : rows) {
+    HttpReplyHead head;
+    for (const char* line : row.lines)
+      head.AddLine(line);
+    SCOPED_TRACE(row.lines.front());
+    EXPECT_EQ(head.reason(), row.reason);
+    EXPECT_EQ(head.contentType().value_or("(none)"), row.contentType ? row.contentType : "(none)");
+  }
+}
+
+TEST(HttpReplyHeadTest, CharsetOfAContentType) {
+  struct Row {
+    const char* contentType;
+    const char* charset;  // null: none
+  } rows[] = {{"text/xml", nullptr},
+              {"text/xml; charset=utf-8", "utf-8"},
+              {"text/html;CHARSET=\"KOI8-R\"; x=y", "KOI8-R"},
+              {"text/plain; format=flowed; charset=windows-1251", "windows-1251"},
+              {"text/plain; charset=", nullptr}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(ContentTypeCharset(row.contentType).value_or("(none)"),
+              row.charset ? row.charset : "(none)")
+        << row.contentType;
+  }
+}
+
+}  // namespace
+}  // namespace ostrel
