@@ -92,7 +92,7 @@ void HttpTransport::Send(const EntryUpload& entry) {
   if (reply.curlCode != 0) {
     const int systemNumber = reply.localErrno != 0 ? SystemErrorNumber(reply.localErrno)
                                                    : InternetErrorFromCurl(reply.curlCode);
-    throw HttpClientFailure(reply.curlCode, systemNumber, CurlResultText(reply.curlCode),
+    throw HttpUploadFailure(reply.curlCode, systemNumber, CurlResultText(reply.curlCode),
                             reply.statusLine);
   }
   const std::string replyText = StartsWithNoCase(reply.contentType, "text/")

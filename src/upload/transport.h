@@ -11,7 +11,7 @@ struct EntryUpload {
   std::string remoteBaseName;  // the entry name up to its first "."
 };
 
-// How a run sends its entries. Failures are thrown as SystemFailure, HttpClientFailure or
+// How a run sends its entries. Failures are thrown as SystemFailure, HttpUploadFailure or
 // FileError; a SystemFailure of 0 means a stop (or a rejection already reported).
 class UploadTransport {
  public:

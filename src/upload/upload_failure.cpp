@@ -42,7 +42,7 @@ std::string FailureText(const SystemFailure& failure) {
   return JoinCrLf(std::move(text));
 }
 
-std::string FailureText(const HttpClientFailure& failure) {
+std::string FailureText(const HttpUploadFailure& failure) {
   std::string text = "Ошибка загрузки: " + std::to_string(failure.clientNumber) + ", " +
                      std::to_string(failure.systemNumber) + ", " +
                      (failure.message.empty() ? std::string("NULL") : failure.message);

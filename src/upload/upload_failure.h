@@ -21,9 +21,9 @@ class SystemFailure : public std::runtime_error {
 
 // A failure of the HTTP client: its own error number, the system's (0 when none), its message
 // and the server's last response.
-class HttpClientFailure : public std::runtime_error {
+class HttpUploadFailure : public std::runtime_error {
  public:
-  HttpClientFailure(int clientNumber, int systemNumber, std::string message,
+  HttpUploadFailure(int clientNumber, int systemNumber, std::string message,
                     std::string lastResponse = {})
       : std::runtime_error("http client failure"),
         clientNumber(clientNumber),
@@ -38,7 +38,7 @@ class HttpClientFailure : public std::runtime_error {
 
 // The journal texts of the failures, each on one line. Empty for a SystemFailure of 0.
 std::string FailureText(const SystemFailure& failure);
-std::string FailureText(const HttpClientFailure& failure);
+std::string FailureText(const HttpUploadFailure& failure);
 std::string FailureText(const FileError& failure);
 inline constexpr const char* kUnknownFailureText = "Неопознанная ошибка.";
 

@@ -99,7 +99,7 @@ void Worker::Run() {
   } catch (const SystemFailure& failure) {
     if (failure.number != 0)
       channel_.PostJournal(FailureText(failure));
-  } catch (const HttpClientFailure& failure) {
+  } catch (const HttpUploadFailure& failure) {
     channel_.PostJournal(FailureText(failure));
   } catch (const FileError& failure) {
     channel_.PostJournal(FailureText(failure));
@@ -164,7 +164,7 @@ bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
   } catch (const SystemFailure& failure) {
     if (failure.number != 0)
       ReportAndWait(FailureText(failure));
-  } catch (const HttpClientFailure& failure) {
+  } catch (const HttpUploadFailure& failure) {
     ReportAndWait(FailureText(failure));
   } catch (const FileError& failure) {
     ReportAndWait(FailureText(failure));

@@ -30,12 +30,12 @@ TEST(UploadFailureText, SystemFailuresCarryTheTextAndTheServersReply) {
   }
 }
 
-TEST(UploadFailureText, HttpClientFailuresPutEveryLineBreakOnOneLine) {
-  EXPECT_EQ(FailureText(HttpClientFailure(7, 12029, "Couldn't connect to server")),
+TEST(UploadFailureText, HttpUploadFailuresPutEveryLineBreakOnOneLine) {
+  EXPECT_EQ(FailureText(HttpUploadFailure(7, 12029, "Couldn't connect to server")),
             "Ошибка загрузки: 7, 12029, Couldn't connect to server");
-  EXPECT_EQ(FailureText(HttpClientFailure(56, 12031, "", "HTTP/1.1 200 OK")),
+  EXPECT_EQ(FailureText(HttpUploadFailure(56, 12031, "", "HTTP/1.1 200 OK")),
             "Ошибка загрузки: 56, 12031, NULL; HTTP/1.1 200 OK");
-  EXPECT_EQ(FailureText(HttpClientFailure(26, 2, "a\r\nb\nc", "not in range")),
+  EXPECT_EQ(FailureText(HttpUploadFailure(26, 2, "a\r\nb\nc", "not in range")),
             "Ошибка загрузки: 26, 2, a b c");
 }
 

@@ -1,0 +1,162 @@
+#pragma once
+
+// A main window over a sandbox, pointed at a fresh local service, whose UI side the test
+// plays by handling every posted message as it arrives.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "local_service.h"
+#include "platform/local_time.h"
+#include "queue_fixture.h"
+#include "upload/upload_state.h"
+
+namespace ostrel::test {
+
+enum class UploadMode { kFtpPassive, kFtpActive, kHttp };
+
+inline std::string ModeName(const ::testing::TestParamInfo<UploadMode>& info) {
+  switch (info.param) {
+    case UploadMode::kFtpPassive:
+      return "FtpPassive";
+    case UploadMode::kFtpActive:
+      return "FtpActive";
+    case UploadMode::kHttp:
+      return "Http";
+  }
+  return "Unknown";
+}
+
+class UploadFixture : public QueueFixture {
+ protected:
+  void SetUp() override {
+    QueueFixture::SetUp();
+    sandbox.WriteFile("app/ostrel.ini", service.InstallationText());
+    Restart();
+    std::filesystem::create_directories(TempDir());
+    if (const char* old = getenv("TMPDIR"))
+      oldTmp_ = old;
+    setenv("TMPDIR", TempDir().c_str(), 1);
+  }
+  void TearDown() override {
+    if (dlg)
+      dlg->StopUploadWorker();
+    QueueFixture::TearDown();
+    oldTmp_.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTmp_.c_str(), 1);
+  }
+
+  void Restart() {
+    QueueFixture::Restart();
+    dlg->messages.SetWake([this] {
+      std::lock_guard lock(wakeMutex_);
+      woken_ = true;
+      wake_.notify_all();
+    });
+    page.Add("authServer").value = service.AuthServer();
+    page.Add("authLogin").value = "demo";
+    page.Add("authPassword").value = "demo";
+    dlg->auth.target = ServiceTarget();
+    page.Add("StartUpload").className = "StartEnabled";
+    page.Add("StopUpload").className = "StopDisabled";
+  }
+
+  // What the service's authorization hands out for the demo account.
+  UploadTarget ServiceTarget() const {
+    UploadTarget target;
+    target.uid = "1001";
+    target.aid = "5001";
+    target.ftpHost = "127.0.0.1";
+    target.ftpPort = std::to_string(service.ftpPort());
+    target.ftpLogin = service.ftpLogin();
+    target.ftpPassword = service.ftpPassword();
+    target.httpUrl = service.UploadUrl();
+    target.httpAuthorization = service.httpAuthorization();
+    return target;
+  }
+
+  void UseMode(UploadMode mode) {
+    dlg->settings.useHttp = mode == UploadMode::kHttp ? 1 : 0;
+    dlg->settings.ftpPassive = mode == UploadMode::kFtpActive ? 0 : 1;
+  }
+
+  // Handles posted messages as the UI thread would until `done` holds; false on time-out.
+  bool PumpUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+      DrainMessages();
+      if (done())
+        return true;
+      std::unique_lock lock(wakeMutex_);
+      if (std::chrono::steady_clock::now() >= deadline)
+        return false;
+      wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return woken_; });
+      woken_ = false;
+    }
+  }
+
+  // Clicks the start button and plays the UI until the run has ended.
+  void RunUpload() {
+    dlg->OnStartUpload(nullptr);
+    ASSERT_TRUE(dlg->WorkerExists()) << Journal();
+    ASSERT_TRUE(PumpUntil([this] { return !dlg->WorkerExists(); })) << "the run did not end";
+    DrainMessages();
+  }
+
+  // Queues an image of the photos folder (a real JPEG, so a preview can be made).
+  std::string QueueImage(const std::string& name, int width = 64, int height = 48) {
+    const std::string path = Image(name, width, height);
+    dlg->AddImageFile(path);
+    return path;
+  }
+
+  std::string Journal() const {
+    std::string all;
+    for (const std::string& text : JournalTexts())
+      all += text + "\n";
+    return all;
+  }
+  bool JournalHas(const std::string& text) const {
+    for (const std::string& line : JournalTexts()) {
+      if (line == text)
+        return true;
+    }
+    return false;
+  }
+  std::size_t QueueFiles() const {
+    std::size_t count = 0;
+    for (const std::string& name : UploadNames())
+      count += name.ends_with(".txt") ? 1 : 0;
+    return count;
+  }
+  // The run directories the service's FTP server made, in the order it was asked.
+  std::vector<std::string> MadeDirectories() const {
+    std::vector<std::string> made;
+    for (const FtpCommand& c : service.FtpCommands()) {
+      if (c.command == "MKD")
+        made.push_back(c.argument);
+    }
+    return made;
+  }
+  std::string TempDir() const { return sandbox.Path("tmp"); }
+  static std::string Success(const std::string& path) {
+    return "Файл: \"" + path + "\" успешно загружен.";
+  }
+
+  LocalService service;
+  std::string oldTmp_;
+  std::mutex wakeMutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;
+};
+
+}  // namespace ostrel::test
