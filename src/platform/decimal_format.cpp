@@ -66,17 +66,21 @@ std::string FormatFixed(double value, int places) {
     } else if (cut >= 0) {
       kept = d.digits.substr(0, cut);
       if (d.digits[cut] >= '5' && !Increment(kept))
-        kept.insert(0, "1");
+        kept.insert(kept.begin(), '1');
     }  // else every digit lies below half of the last printed place
   }
   if (static_cast<int>(kept.size()) < places + 1) {
-    kept.insert(0, std::string(places + 1 - kept.size(), '0'));
+    kept.insert(kept.begin(), places + 1 - kept.size(), '0');
   }
 
-  std::string out = negative ? "-" : "";
-  out += kept.substr(0, kept.size() - places);
-  if (places > 0)
-    out += "." + kept.substr(kept.size() - places);
+  std::string out;
+  if (negative)
+    out.push_back('-');
+  out.append(kept, 0, kept.size() - places);
+  if (places > 0) {
+    out.push_back('.');
+    out.append(kept, kept.size() - places, std::string::npos);
+  }
   return out;
 }
 

@@ -5,13 +5,25 @@
 
 namespace ostrel {
 
+namespace {
+
+std::string InParentheses(const std::string& number, const char* unit) {
+  std::string text = "(";
+  text += number;
+  text += unit;
+  text += ")";
+  return text;
+}
+
+}  // namespace
+
 std::string SizeText(std::uint64_t bytes) {
   const double b = static_cast<double>(bytes);
   if (b / 1048576 > 1)
-    return "(" + FormatFixed(b / 1048576, 2) + " Mb)";
+    return InParentheses(FormatFixed(b / 1048576, 2), " Mb");
   if (b / 1024 > 1)
-    return "(" + FormatFixed(b / 1024, 2) + " Kb)";
-  return "(" + FormatFixed(b, 0) + " b)";
+    return InParentheses(FormatFixed(b / 1024, 2), " Kb");
+  return InParentheses(FormatFixed(b, 0), " b");
 }
 
 std::string PluralWord(std::uint32_t count) {
