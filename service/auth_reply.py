@@ -1,8 +1,9 @@
 """The authorization's request values and reply bodies."""
 
 import base64
-import http
 import urllib.parse
+
+from http_common import reason_phrase
 
 SERVICE_CODE_PAGE = "windows-1251"
 OVERSIZE_BYTES = 17 * 1024 * 1024
@@ -77,8 +78,7 @@ class ReplyWriter:
 
 def error_page(status):
     """A small HTML page over several lines (CR LF and a lone LF among them)."""
-    phrase = http.HTTPStatus(status).phrase if status in http.HTTPStatus._value2member_map_ \
-        else "Error"
+    phrase = reason_phrase(status)
     return (f"<html>\r\n<head><title>{status} {phrase}</title></head>\r\n<body>\r\n"
             f"<h1>{phrase}</h1>\n</body>\r\n</html>\r\n")
 

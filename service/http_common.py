@@ -7,6 +7,13 @@ import http.server
 CHUNK = 1024 * 1024
 
 
+def reason_phrase(status):
+    try:
+        return http.HTTPStatus(status).phrase
+    except ValueError:
+        return "Unknown"
+
+
 class ServiceServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
@@ -36,8 +43,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if isinstance(body, str):
             body = body.encode("utf-8")
         if reason is None:
-            reason = http.HTTPStatus(status).phrase if status in http.HTTPStatus._value2member_map_ \
-                else "Unknown"
+            reason = reason_phrase(status)
         try:
             self.send_response(status, reason)
             if content_type is not None:
