@@ -343,6 +343,24 @@ class OstrelSession:
         return wait_for(lambda: (self.windows(name) or [None])[-1], timeout,
                         "a window named %r" % name)
 
+    def point_at(self, element_id):
+        """Main window coordinates of the middle of an element."""
+        box = self.execute(
+            "var r = document.getElementById(arguments[0]).getBoundingClientRect();"
+            " return [r.left + r.width / 2, r.top + r.height / 2];", element_id)
+        view = self.execute("return [window.innerWidth, window.innerHeight];")
+        frame = self.geometry(self.main_window())
+        # The view fills the window below the header bar, inside a frame of even width.
+        border = (frame["WIDTH"] - view[0]) / 2
+        top = frame["HEIGHT"] - view[1] - border
+        return int(box[0] + border), int(box[1] + top)
+
+    def mouse_click(self, element_id, button=1):
+        """A real mouse click in the middle of an element."""
+        x, y = self.point_at(element_id)
+        self.xdotool("mousemove", "--window", str(self.main_window()), str(x), str(y))
+        self.xdotool("click", str(button))
+
     def geometry(self, window):
         output = self.xdotool("getwindowgeometry", "--shell", str(window))
         values = dict(line.split("=", 1) for line in output.split() if "=" in line)

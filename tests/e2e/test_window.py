@@ -82,18 +82,6 @@ class KeysAndMenusTest(unittest.TestCase):
     def tearDown(self):
         self.app.close()
 
-    def point_at(self, element_id):
-        """Window coordinates of the middle of an element."""
-        box = self.app.execute(
-            "var r = document.getElementById(arguments[0]).getBoundingClientRect();"
-            " return [r.left + r.width / 2, r.top + r.height / 2];", element_id)
-        view = self.app.execute("return [window.innerWidth, window.innerHeight];")
-        frame = self.app.geometry(self.window)
-        # The view fills the window below the header bar; the frame is symmetric.
-        border = (frame["WIDTH"] - view[0]) / 2
-        top = frame["HEIGHT"] - view[1] - border
-        return int(box[0] + border), int(box[1] + top)
-
     def test_escape_and_f5_change_nothing(self):
         app = self.app
         app.execute("window.pageMark = 'kept'; window.escapes = 0;"
@@ -112,7 +100,7 @@ class KeysAndMenusTest(unittest.TestCase):
 
     def test_context_menu_in_a_text_field_has_only_exit_which_ends_the_program(self):
         app = self.app
-        x, y = self.point_at("authLogin")
+        x, y = app.point_at("authLogin")
         before = set(app.windows())
         app.xdotool("mousemove", "--window", str(self.window), str(x), str(y))
         app.xdotool("click", "3")
