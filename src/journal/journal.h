@@ -25,7 +25,9 @@ class RecentLines {
  public:
   explicit RecentLines(int limit) : limit_(limit < 0 ? 0 : static_cast<std::size_t>(limit)) {}
 
-  void Add(std::string line);
+  // Takes the line; when that drops the oldest one, its storage comes back in `line`, so a
+  // long read stops allocating once the list is full.
+  void Add(std::string& line);
   const std::deque<std::string>& lines() const { return lines_; }
   // The most lines held at any moment.
   std::size_t mostHeld() const { return mostHeld_; }

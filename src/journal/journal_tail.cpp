@@ -3,14 +3,16 @@
 
 namespace ostrel {
 
-void RecentLines::Add(std::string line) {
+void RecentLines::Add(std::string& line) {
   if (line.empty())
     return;
   lines_.push_back(std::move(line));
   if (lines_.size() > mostHeld_)
     mostHeld_ = lines_.size();
-  if (lines_.size() > limit_)
+  if (lines_.size() > limit_) {
+    line = std::move(lines_.front());
     lines_.pop_front();
+  }
 }
 
 RecentLines ReadJournalTail(const std::string& path, int limit) {
@@ -22,7 +24,7 @@ RecentLines ReadJournalTail(const std::string& path, int limit) {
     return tail;
   std::string line;
   while (reader.ReadLine(line))
-    tail.Add(std::move(line));
+    tail.Add(line);
   return tail;
 }
 

@@ -45,7 +45,8 @@ class TextFileReader {
   bool end_ = false;
   bool afterCr_ = false;  // the last line ended at CR: a LF right after it belongs to it
   std::unique_ptr<CharsetConverter> converter_;  // none: the bytes are read as they are
-  std::string decoded_;
+  std::string raw_;                              // bytes waiting for the converter
+  std::string decoded_;                          // UTF-8 text, read up to position_
   std::size_t position_ = 0;
 };
 

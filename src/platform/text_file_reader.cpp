@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/code_page.h"
 #include "platform/text_file.h"
@@ -40,6 +41,20 @@ std::unique_ptr<CharsetConverter> ConverterFor(TextEncoding encoding) {
   }
   auto converter = std::make_unique<CharsetConverter>("UTF-8", from);
   return converter->ok() ? std::move(converter) : nullptr;
+}
+
+// The position of the first CR or LF at or after `from`, else the text's size. Two memchr
+// scans are much faster than a loop over both characters.
+std::size_t FindLineEnd(const std::string& text, std::size_t from) {
+  const char* begin = text.data() + from;
+  const std::size_t length = text.size() - from;
+  const void* lf = std::memchr(begin, '\n', length);
+  const std::size_t lfAt =
+      lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : length;
+  const void* cr = std::memchr(begin, '\r', lfAt);
+  const std::size_t crAt =
+      cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : lfAt;
+  return from + crAt;
 }
 
 }  // namespace
@@ -99,19 +114,21 @@ void TextFileReader::Close() {
 }
 
 bool TextFileReader::Fill() {
-  decoded_.clear();
   position_ = 0;
-  if (end_ || fd_ < 0)
+  if (end_ || fd_ < 0) {
+    decoded_.clear();
     return false;
-  char raw[kChunk];
-  const ssize_t n = ReadSome(fd_, raw, sizeof raw);
+  }
+  // Bytes read as they are go straight into the line buffer; others through the converter.
+  std::string& target = converter_ ? raw_ : decoded_;
+  target.resize(kChunk);
+  const ssize_t n = ReadSome(fd_, target.data(), target.size());
   if (n <= 0)
     end_ = true;
-  const std::string_view bytes(raw, n > 0 ? static_cast<std::size_t>(n) : 0);
+  target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   if (converter_) {
-    converter_->Convert(bytes, decoded_, end_);
-  } else {
-    decoded_.assign(bytes);
+    decoded_.clear();
+    converter_->Convert(raw_, decoded_, end_);
   }
   return !decoded_.empty() || !end_;
 }
@@ -132,13 +149,12 @@ bool TextFileReader::ReadLine(std::string& line) {
         continue;
       }
     }
-    const std::size_t end = decoded_.find_first_of("\r\n", position_);
-    if (end == std::string::npos) {
-      line.append(decoded_, position_);
-      position_ = decoded_.size();
+    const std::size_t end = FindLineEnd(decoded_, position_);
+    line.append(decoded_, position_, end - position_);
+    if (end == decoded_.size()) {
+      position_ = end;
       continue;
     }
-    line.append(decoded_, position_, end - position_);
     afterCr_ = decoded_[end] == '\r';
     position_ = end + 1;
     return true;
