@@ -137,6 +137,10 @@ void WebPage::Load(const std::string& html, const std::string& baseUri) {
 
 void WebPage::StartLoad() {
   loading_ = true;
+  if (html_.empty()) {
+    webkit_web_view_load_html(view_, "", baseUri_.c_str());
+    return;
+  }
   // As bytes, so that a template holding a zero byte or invalid UTF-8 still loads.
   GBytes* bytes = g_bytes_new(html_.data(), html_.size());
   webkit_web_view_load_bytes(view_, bytes, "text/html", "UTF-8", baseUri_.c_str());
