@@ -15,6 +15,8 @@ packages=(
   python3 python3-pyftpdlib python3-multipart curl
   # peers of the preview benchmark
   libjpeg-turbo-progs libvips-tools
+  # the drag source of the end-to-end queue test
+  python3-gi gir1.2-gtk-4.0
 )
 
 missing=()
