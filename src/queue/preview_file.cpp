@@ -4,7 +4,6 @@
 
 #include "queue/adding_loop.h"
 #include "queue/preview_pool.h"
-#include "queue/queue_text.h"
 #include "ui/ostrel_dlg.h"
 
 namespace ostrel {
@@ -40,8 +39,8 @@ bool COstrelDlg::CreatePreviewFile(const std::string& imagePath, const std::stri
   }
   if (preview->ok())
     return true;
-  WriteJournal(CrLfToSpace("Ошибка при создании изображения предпросмотра для файла: " + imagePath +
-                           " : " + CauseText(*preview)));
+  WriteJournal("Ошибка при создании изображения предпросмотра для файла: " + imagePath + " : " +
+               CauseText(*preview));
   return false;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "image_decoder.h"
 #include "platform/file_url.h"
 #include "queue/queue_summary.h"
@@ -109,6 +111,16 @@ TEST_F(QueueAddTest, APreviewFailureAddsNothingAndNamesItsCause) {
   EXPECT_TRUE(page.CallsOf("AppendImage").empty());
   EXPECT_EQ(dlg->queuedCount, 0);
   EXPECT_TRUE(dlg->queueList.empty());
+}
+
+TEST_F(QueueAddTest, AQueueFolderThatCannotBeWrittenIsAPreviewFailure) {
+  const std::string image = Image("a.jpg");
+  std::filesystem::remove_all(dlg->paths.uploadDir);
+  sandbox.WriteFile("data/TALVERMARK/ostrel/Upload", "a file where the folder should be");
+  dlg->AddImageFile(image);
+  EXPECT_EQ(JournalTexts(), (Strings{"Ошибка при создании изображения предпросмотра для файла: " +
+                                     image + " : не удалось записать файл предпросмотра"}));
+  EXPECT_EQ(dlg->queuedCount, 0);
 }
 
 TEST_F(QueueAddTest, AMissingImageIsAFileErrorOfItsPath) {
