@@ -17,6 +17,8 @@ packages=(
   libjpeg-turbo-progs libvips-tools
   # the drag source of the end-to-end queue test
   python3-gi gir1.2-gtk-4.0
+  # a windows-1251 locale compiled at test time (localedef)
+  locales
 )
 
 missing=()

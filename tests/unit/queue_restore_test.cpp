@@ -89,18 +89,36 @@ TEST_F(QueueRestoreTest, ReadsEveryEncodingAQueueFileMayHave) {
   EXPECT_TRUE(JournalTexts().empty());
 }
 
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name))
+      old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 TEST_F(QueueRestoreTest, ReadsAFileWithoutAMarkInTheLocaleCharset) {
-  locale_t cp1251 = newlocale(LC_CTYPE_MASK, "ru_RU.CP1251", static_cast<locale_t>(0));
-  if (cp1251 == static_cast<locale_t>(0))
-    GTEST_SKIP() << "no ru_RU.CP1251 locale here";
-  freelocale(cp1251);
+  // A windows-1251 locale of our own, compiled into the sandbox.
+  const std::string locales = sandbox.Path("locales");
+  const std::string compile =
+      "localedef -i ru_RU -f CP1251 '" + locales + "/ru_RU.CP1251' >/dev/null 2>&1";
+  if (std::system(("mkdir -p '" + locales + "' && " + compile).c_str()) != 0) {
+    GTEST_SKIP() << "localedef cannot make a ru_RU.CP1251 locale here";
+  }
   const std::string image = Image("фото.jpg");
-  const char* previous = std::getenv("LC_ALL");
-  const std::string saved = previous ? previous : "";
-  setenv("LC_ALL", "ru_RU.CP1251", 1);
-  WriteUpload("1_0.txt", sandbox.Path("photos/") + "\xF4\xEE\xF2\xEE.jpg\r\n");
-  dlg->RestoreQueue();
-  previous ? setenv("LC_ALL", saved.c_str(), 1) : unsetenv("LC_ALL");
+  WriteUpload("1_0.txt", sandbox.Path("photos/") + "\xF4\xEE\xF2\xEE.jpg\r\n");  // фото
+  {
+    ScopedEnv path("LOCPATH", locales);
+    ScopedEnv charset("LC_ALL", "ru_RU.CP1251");
+    dlg->RestoreQueue();
+  }
   EXPECT_EQ(page.CallsOf("AppendImage"), (Strings{AppendCall("1_0.txt", image)}));
 }
 
