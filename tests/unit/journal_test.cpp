@@ -76,10 +76,11 @@ TEST_F(JournalTest, RecordsKeepTheirCallOrderInFileAndPage) {
 }
 
 TEST_F(JournalTest, TextIsStoredByteForByte) {
+  const char invalid[] = "invalid \xFF\xFE\xC3 UTF-8 and a \0 byte";
   const std::string texts[] = {
       "line\r\nbreak\nand\rCR",
       "quotes ' \" and C:\\Photos\\O'Brien.jpg",
-      std::string("invalid \xFF\xFE\xC3 UTF-8 and a \0 byte", 32),
+      std::string(invalid, sizeof invalid - 1),
       "",
   };
   for (const auto& text : texts)

@@ -104,7 +104,8 @@ TEST_F(ProfileTest, AnEmptyPasswordClearsTheVault) {
 }
 
 TEST_F(ProfileTest, ACorruptFileGivesDefaultsAndIsNotRewrittenUntilASave) {
-  const std::string garbage = std::string("\x00\x01garbage\xFF\n[sect1\nkey5\n", 22);
+  const char bytes[] = "\x00\x01garbage\xFF\n[sect1\nkey5\n";
+  const std::string garbage(bytes, sizeof bytes - 1);
   sandbox.WriteFile("config/TALVERMARK/ostrel.conf", garbage);
   Profile profile = MakeProfile();
   EXPECT_EQ(profile.ReadInt("key5", 10), 10);
