@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -181,18 +182,24 @@ int main() {
   }
   std::printf("preview benchmark: %zu JPEG files, seed 20240601\n", all.size());
 
+  // The machine may be busy with other work: each peer runs a few times, its best counts.
+  constexpr int kRepeats = 3;
   for (const Set& set : sets) {
     const std::string root = sandbox.Path(std::string("run-") + set.label);
-    const double ours = OursPerImage(root, set);
-    const double floor =
-        Installed("djpeg") ? EachFile(set, "djpeg -scale 1/8 -bmp -outfile /dev/null", "") : -1;
-    const double vips = Installed("vipsthumbnail") ? VipsPerImage(root, set) : -1;
+    double ours = 1e9, floor = 1e9, vips = 1e9;
+    for (int r = 0; r < kRepeats; ++r) {
+      ours = std::min(ours, OursPerImage(root + std::to_string(r), set));
+      floor = std::min(floor, Installed("djpeg")
+                                  ? EachFile(set, "djpeg -scale 1/8 -bmp -outfile /dev/null", "")
+                                  : -1);
+      vips = std::min(vips, Installed("vipsthumbnail") ? VipsPerImage(root, set) : -1);
+    }
     const double magick =
         Installed("/usr/bin/convert")
             ? EachFile(set, "/usr/bin/convert", "-thumbnail 100x100 '" + root + "/im.bmp'")
             : -1;
-    std::printf("\n%d images of %s (%dx%d), one core:\n", set.count, set.label, set.width,
-                set.height);
+    std::printf("\n%d images of %s (%dx%d), one core, best of %d runs:\n", set.count, set.label,
+                set.width, set.height, kRepeats);
     std::printf("  %-28s %8.1f ms/image\n", "CreatePreviewFile (ours)", ours);
     Row("djpeg -scale 1/8 (floor)", floor, ours);
     Row("vipsthumbnail (one call)", vips, ours);

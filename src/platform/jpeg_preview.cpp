@@ -51,14 +51,60 @@ PreviewFailure FailureOf(int messageCode) {
   std::longjmp(manager->jump, 1);
 }
 
-// Warnings are quiet, except that a file that ends before its picture does is damaged: the
-// decoder would fill the rest with grey.
-void OnMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
-    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
-    manager->failure = PreviewFailure::kDamaged;
-    std::longjmp(manager->jump, 1);
+// Warnings (extraneous bytes and the like) are quiet: the picture still decodes.
+void OnMessage(j_common_ptr, int) {}
+
+// Reads the file in large pieces: with libjpeg's own 4 KB source the entropy decoder keeps
+// leaving its fast path at the end of each piece, which costs a tenth of the decoding time.
+constexpr std::size_t kReadBytes = 256 * 1024;
+
+struct FileSource {
+  jpeg_source_mgr base;
+  std::FILE* file;
+  std::vector<JOCTET> buffer;
+  bool readSome;
+};
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+// A file that ends before its picture does is damaged; libjpeg's own source would let the
+// decoder fill the rest with grey.
+boolean FillInput(j_decompress_ptr cinfo) {
+  auto* source = reinterpret_cast<FileSource*>(cinfo->src);
+  const std::size_t got = std::fread(source->buffer.data(), 1, source->buffer.size(), source->file);
+  if (got == 0)
+    ERREXIT(cinfo, source->readSome ? JWRN_JPEG_EOF : JERR_INPUT_EMPTY);
+  source->readSome = true;
+  source->base.next_input_byte = source->buffer.data();
+  source->base.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void SkipInput(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* source = cinfo->src;
+  while (count > static_cast<long>(source->bytes_in_buffer)) {
+    count -= static_cast<long>(source->bytes_in_buffer);
+    FillInput(cinfo);
   }
+  if (count > 0) {
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<std::size_t>(count);
+  }
+}
+
+void UseFileSource(j_decompress_ptr cinfo, FileSource& source, std::FILE* file) {
+  source.file = file;
+  source.buffer.resize(kReadBytes);
+  source.readSome = false;
+  source.base.next_input_byte = nullptr;
+  source.base.bytes_in_buffer = 0;
+  source.base.init_source = InitSource;
+  source.base.fill_input_buffer = FillInput;
+  source.base.skip_input_data = SkipInput;
+  source.base.resync_to_restart = jpeg_resync_to_restart;
+  source.base.term_source = TermSource;
+  cinfo->src = &source.base;
 }
 
 int OrientationOf(j_decompress_ptr cinfo) {
@@ -102,6 +148,7 @@ void CmykToRgb(const std::uint8_t* cmyk, std::uint8_t* rgb, unsigned width, bool
 struct Decoding {
   jpeg_decompress_struct cinfo{};
   ErrorManager errors;
+  FileSource source;
   std::vector<std::uint8_t> row, rgbRow;
   std::unique_ptr<AreaResampler> resampler;
   JpegThumbnail result;
@@ -120,7 +167,7 @@ void Decode(Decoding& d, std::FILE* file) {
   }
   jpeg_create_decompress(cinfo);
   cinfo->mem->max_memory_to_use = kDecoderMemoryLimit;
-  jpeg_stdio_src(cinfo, file);
+  UseFileSource(cinfo, d.source, file);
   jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
 
