@@ -61,8 +61,8 @@ void Compress(jpeg_compress_struct& cinfo, int width, int height, const RowPaint
               const JpegOptions& options) {
   cinfo.image_width = static_cast<JDIMENSION>(width);
   cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  cinfo.input_components = options.cmyk ? 4 : 3;
+  cinfo.in_color_space = options.cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   if (options.grayscale)
     jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
@@ -75,9 +75,18 @@ void Compress(jpeg_compress_struct& cinfo, int width, int height, const RowPaint
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
   }
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+  std::vector<std::uint8_t> cmyk(static_cast<std::size_t>(width) * 4);
   while (cinfo.next_scanline < cinfo.image_height) {
     paint(static_cast<int>(cinfo.next_scanline), row.data());
     JSAMPROW rows[1] = {row.data()};
+    if (options.cmyk) {
+      // Inverted CMYK with no black: each byte is the light left by its ink.
+      for (int x = 0; x < width; ++x) {
+        std::memcpy(&cmyk[x * 4], &row[x * 3], 3);
+        cmyk[x * 4 + 3] = 255;
+      }
+      rows[0] = cmyk.data();
+    }
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
   jpeg_finish_compress(&cinfo);

@@ -14,6 +14,7 @@ struct JpegOptions {
   int exifOrientation = 0;  // 0: no EXIF segment; 1 to 8: an APP1 with that orientation
   bool progressive = false;
   bool grayscale = false;
+  bool cmyk = false;  // Adobe-style inverted CMYK, as print shops' files have it
 };
 
 // Fills one row (width pixels of RGB) of a picture being encoded.

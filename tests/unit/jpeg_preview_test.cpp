@@ -90,7 +90,7 @@ TEST_F(JpegPreviewTest, TurnsThePictureTheWayItsExifOrientationSays) {
   }
 }
 
-TEST_F(JpegPreviewTest, DecodesTinyGreyAndProgressivePictures) {
+TEST_F(JpegPreviewTest, DecodesTinyGreyProgressiveAndCmykPictures) {
   const JpegThumbnail tiny = MakeJpegThumbnail(Write("tiny.jpg", 1, 1));
   ASSERT_EQ(tiny.failure, PreviewFailure::kNone);
   EXPECT_EQ(tiny.image.width, 100);
@@ -107,6 +107,10 @@ TEST_F(JpegPreviewTest, DecodesTinyGreyAndProgressivePictures) {
   ASSERT_EQ(progressive.failure, PreviewFailure::kNone);
   ExpectQuadrants(progressive.image, test::kRed, test::kGreen, test::kBlue, test::kWhite,
                   "progressive");
+
+  const JpegThumbnail cmyk = MakeJpegThumbnail(Write("cmyk.jpg", 400, 300, {.cmyk = true}));
+  ASSERT_EQ(cmyk.failure, PreviewFailure::kNone);
+  ExpectQuadrants(cmyk.image, test::kRed, test::kGreen, test::kBlue, test::kWhite, "cmyk");
 
   // A side that computes to 0 still gives a bitmap one pixel high.
   const JpegThumbnail thin = MakeJpegThumbnail(Write("thin.jpg", 101, 1));
