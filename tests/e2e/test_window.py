@@ -3,9 +3,10 @@ About dialog and the ways to close it."""
 
 import os
 import re
-import shutil
+import select
 import signal
-import tempfile
+import subprocess
+import time
 import unittest
 
 from ostrel_driver import OstrelSession, source_dir, wait_for
@@ -156,6 +157,48 @@ class KeysAndMenusTest(unittest.TestCase):
             # The page's layout follows: its root box spans the view.
             self.assertEqual(app.execute(
                 "return document.documentElement.clientWidth;"), expected[0])
+
+
+class DropTest(unittest.TestCase):
+    """Only files may be dropped: a text or a link is refused and changes nothing."""
+
+    def drag_onto_field(self, app, kind, value):
+        source = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "text_drag_source.py"),
+             kind, value], env=app.env, stdout=subprocess.PIPE, text=True)
+        window = wait_for(lambda: app.xdotool("search", "--onlyvisible", "--pid",
+                                              str(source.pid), "--name", "drag-source").split(),
+                          20, "the drag source window")[-1]
+        target = app.main_window()
+        app.xdotool("windowmove", "--sync", str(target), "0", "0")
+        app.xdotool("windowmove", "--sync", window, "1050", "0")
+        x, y = app.point_at("authLogin")
+        app.xdotool("mousemove", "--sync", "1150", "100")
+        app.xdotool("mousedown", "1")
+        for step in ((1140, 110), (1100, 150), (900, 200), (x, y), (x + 5, y)):
+            app.xdotool("mousemove", "--sync", str(step[0]), str(step[1]))
+            time.sleep(0.1)  # pacing of the pointer, as a hand moves it
+        app.xdotool("mouseup", "1")
+        ready, _, _ = select.select([source.stdout], [], [], 20)
+        ending = source.stdout.readline().split() if ready else ["no ending"]
+        source.kill()
+        source.wait()
+        source.stdout.close()
+        return ending
+
+    def test_text_and_links_are_refused(self):
+        with OstrelSession() as app:
+            app.wait_for_text("journalLines", "Начало программы")
+            app.execute("document.getElementById('authLogin').focus();")
+            records = app.journal_texts()
+            for kind, value in (("link", "http://example.test/a.jpg"), ("text", "dropped words")):
+                with self.subTest(kind):
+                    ending = self.drag_onto_field(app, kind, value)
+                    self.assertEqual(ending[:1], ["cancelled"], ending)
+                    self.assertEqual(app.value("authLogin"), "")
+                    self.assertTrue(app.execute("return location.href.startsWith('file://');"))
+            self.assertEqual(app.journal_texts(), records)
+            app.terminate()
 
 
 if __name__ == "__main__":

@@ -38,6 +38,21 @@ std::string UriFor(const std::string& pathOrAddress) {
   return result;
 }
 
+bool OnlyLocalFiles(const GValue* value) {
+  auto* list = G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)
+                   ? static_cast<GdkFileList*>(g_value_get_boxed(value))
+                   : nullptr;
+  GSList* files = list ? gdk_file_list_get_files(list) : nullptr;
+  bool local = files != nullptr;
+  for (GSList* item = files; item && local; item = item->next) {
+    char* path = g_file_get_path(G_FILE(item->data));
+    local = path != nullptr;
+    g_free(path);
+  }
+  g_slist_free(files);
+  return local;
+}
+
 }  // namespace
 
 // Lets any thread ask for the posted messages to be delivered on the UI thread; one idle
@@ -230,6 +245,16 @@ void MainWindow::AddDropTarget() {
   }
 
   GtkDropTarget* files = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+  // A link also arrives as a list of files, of files that are no local ones: it is looked
+  // at while it hovers and refused.
+  gtk_drop_target_set_preload(files, TRUE);
+  g_signal_connect(files, "notify::value",
+                   G_CALLBACK(+[](GtkDropTarget* target, GParamSpec*, gpointer) {
+                     const GValue* value = gtk_drop_target_get_value(target);
+                     if (value && !OnlyLocalFiles(value))
+                       gtk_drop_target_reject(target);
+                   }),
+                   nullptr);
   g_signal_connect(files, "drop", G_CALLBACK(OnDrop), this);
   gtk_widget_add_controller(GTK_WIDGET(view_), GTK_EVENT_CONTROLLER(files));
 }
