@@ -16,6 +16,25 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CONVERT = "/usr/bin/convert"
 
 
+def private_display(test):
+    """A display of the test's own (the drag moves the pointer, which other tests running
+    at the same time on the shared display must not feel); stopped when the test ends."""
+    for number in range(150, 250):
+        if os.path.exists("/tmp/.X11-unix/X%d" % number) or \
+                os.path.exists("/tmp/.X%d-lock" % number):
+            continue
+        server = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x900x24",
+                                   "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        test.addCleanup(server.wait)
+        test.addCleanup(server.terminate)
+        wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number) or
+                 server.poll() is not None, 20, "the display")
+        if server.poll() is None:
+            return ":%d" % number
+    raise AssertionError("no free display")
+
+
 def quadrant_jpeg(path, orientation=None):
     """A 400 x 300 JPEG: red, green / blue, white quadrants; with an EXIF orientation if
     asked (an APP1 segment right after the start of image)."""
@@ -50,6 +69,7 @@ class QueueWindowTest(unittest.TestCase):
         quadrant_jpeg(self.loose)
         self.sandbox = os.path.join(self.root, "sandbox")
         os.makedirs(self.sandbox)
+        self.display = {"DISPLAY": private_display(self)}
 
     def cards(self, app):
         """(file name, preview width, preview height) of every card, in page order."""
@@ -87,7 +107,7 @@ class QueueWindowTest(unittest.TestCase):
     def test_a_drop_shows_previews_survives_a_restart_and_a_card_deletes(self):
         expected = [["IMG_1.JPG", 100, 75], ["IMG_2.jpg", 75, 100], ["IMG_10.jpg", 100, 75],
                     ["loose.jpg", 100, 75]]
-        with OstrelSession(sandbox=self.sandbox) as app:
+        with OstrelSession(sandbox=self.sandbox, env=self.display) as app:
             self.drag(app, [self.photos, self.loose])
             wait_for(lambda: self.cards(app) == expected, 30, "four upright previews in order")
             self.assertTrue(app.text("FilesSize").startswith("0 (0 b) файлов  из 4 ("))
@@ -95,7 +115,7 @@ class QueueWindowTest(unittest.TestCase):
                              4)
             app.terminate()
 
-        with OstrelSession(sandbox=self.sandbox) as app:
+        with OstrelSession(sandbox=self.sandbox, env=self.display) as app:
             wait_for(lambda: self.cards(app) == expected, 30, "the queue restored")
             entry = app.execute(
                 "return document.querySelector('#queueGrid .card .DeleteImage')"
