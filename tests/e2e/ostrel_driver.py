@@ -2,8 +2,9 @@
 
 An OstrelSession starts `ostrel` with its own data, configuration and runtime folders and
 drives its page through WebKitWebDriver (the W3C WebDriver protocol as plain HTTP JSON).
-Native input (keys, mouse) goes through xdotool. Run the tests under scripts/with-session.sh,
-which provides the X display, the D-Bus session and the Secret Service.
+Native input (keys, mouse) goes through xdotool, on an X display that the test process starts
+for itself. Run the tests under scripts/with-session.sh, which provides the D-Bus session and
+the Secret Service.
 
     with OstrelSession() as app:
         app.wait_for_text("LastLogRecords", "Начало программы")
@@ -11,6 +12,7 @@ which provides the X display, the D-Bus session and the Secret Service.
         app.terminate()
 """
 
+import atexit
 import base64
 import glob
 import json
@@ -35,6 +37,28 @@ def binary_dir():
 def source_dir():
     return os.environ.get("OSTREL_SOURCE_DIR") or os.path.abspath(
         os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+_display = None
+
+
+def private_display():
+    """An X display of this test process's own, so that test programs running side by side
+    never share the pointer, the keyboard focus or the screen."""
+    global _display
+    if _display is None:
+        read, write = os.pipe()
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten",
+             "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as answer:
+            number = answer.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        atexit.register(lambda: (server.terminate(), server.wait()))
+        _display = ":" + number
+    return _display
 
 
 def wait_for(condition, timeout=20.0, message="condition", interval=0.05):
@@ -110,6 +134,7 @@ class OstrelSession:
             "XDG_DATA_HOME": self.data_home,
             "XDG_CONFIG_HOME": self.config_home,
             "XDG_RUNTIME_DIR": self.runtime_dir,
+            "DISPLAY": private_display(),
             "GDK_BACKEND": "x11",
             "NO_AT_BRIDGE": "1",
         })

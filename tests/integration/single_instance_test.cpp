@@ -1,12 +1,12 @@
-// Two real `ostrel` processes of one user on the test display: only one shows a window.
+// Two real `ostrel` processes of one user on an X display: only one shows a window.
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,6 +43,83 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
+// An X display of the test's own: parallel tests never take each other's keyboard focus.
+class TestDisplay {
+ public:
+  TestDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0)
+      return;
+    const std::string fd = std::to_string(fds[1]);
+    char* argv[] = {const_cast<char*>("Xvfb"),
+                    const_cast<char*>("-displayfd"),
+                    const_cast<char*>(fd.c_str()),
+                    const_cast<char*>("-screen"),
+                    const_cast<char*>("0"),
+                    const_cast<char*>("1280x900x24"),
+                    const_cast<char*>("-nolisten"),
+                    const_cast<char*>("tcp"),
+                    nullptr};
+    GError* error = nullptr;
+    const bool started = g_spawn_async(
+        nullptr, argv, nullptr,
+        static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                 G_SPAWN_LEAVE_DESCRIPTORS_OPEN | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                 G_SPAWN_STDERR_TO_DEV_NULL),
+        nullptr, nullptr, &server_, &error);
+    close(fds[1]);
+    g_clear_error(&error);
+    if (started) {
+      std::string number;
+      char c;
+      while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+      if (!number.empty())
+        name_ = ":" + number;
+    }
+    close(fds[0]);
+  }
+  ~TestDisplay() {
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+  TestDisplay(const TestDisplay&) = delete;
+  TestDisplay& operator=(const TestDisplay&) = delete;
+
+  const std::string& name() const { return name_; }
+
+ private:
+  GPid server_ = -1;
+  std::string name_;
+};
+
+// The environment of this process with `changes` (NAME=value) put in.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('=') + 1);
+    const bool changed = std::any_of(changes.begin(), changes.end(),
+                                     [&](const std::string& c) { return c.rfind(name, 0) == 0; });
+    if (!changed)
+      env.push_back(text);
+  }
+  env.insert(env.end(), changes.begin(), changes.end());
+  return env;
+}
+
+struct EnvironmentBlock {
+  explicit EnvironmentBlock(std::vector<std::string> entries) : text(std::move(entries)) {
+    for (auto& entry : text)
+      pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+  }
+  std::vector<std::string> text;
+  std::vector<char*> pointers;
+};
+
 // One user's folders: data, configuration and the runtime folder the instances meet in.
 class UserFolders {
  public:
@@ -51,19 +128,11 @@ class UserFolders {
     std::filesystem::permissions(sandbox_.Path("runtime"), std::filesystem::perms::owner_all);
   }
 
-  std::vector<std::string> Environment() const {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) {
-      const std::string text = *entry;
-      if (text.rfind("XDG_", 0) != 0)
-        env.push_back(text);
-    }
-    env.push_back("XDG_DATA_HOME=" + sandbox_.Path("data"));
-    env.push_back("XDG_CONFIG_HOME=" + sandbox_.Path("config"));
-    env.push_back("XDG_RUNTIME_DIR=" + sandbox_.Path("runtime"));
-    env.push_back("GDK_BACKEND=x11");
-    env.push_back("NO_AT_BRIDGE=1");
-    return env;
+  std::vector<std::string> Environment(const std::string& display) const {
+    return EnvironmentWith({"XDG_DATA_HOME=" + sandbox_.Path("data"),
+                            "XDG_CONFIG_HOME=" + sandbox_.Path("config"),
+                            "XDG_RUNTIME_DIR=" + sandbox_.Path("runtime"), "DISPLAY=" + display,
+                            "GDK_BACKEND=x11", "NO_AT_BRIDGE=1"});
   }
 
   std::string Journal() const {
@@ -86,17 +155,13 @@ class UserFolders {
 // A running `ostrel`, killed if the test leaves it behind.
 class Program {
  public:
-  explicit Program(const UserFolders& user) {
+  Program(const UserFolders& user, const TestDisplay& display) {
     const std::string binary = std::string(OSTREL_BINARY_DIR) + "/ostrel";
-    std::vector<std::string> env = user.Environment();
-    std::vector<char*> envp;
-    for (auto& entry : env)
-      envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    EnvironmentBlock env(user.Environment(display.name()));
     char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
     GError* error = nullptr;
     if (!g_spawn_async(
-            nullptr, argv, envp.data(),
+            nullptr, argv, env.pointers.data(),
             static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
                                      G_SPAWN_STDERR_TO_DEV_NULL),
             nullptr, nullptr, &pid_, &error)) {
@@ -142,13 +207,14 @@ class Program {
   std::optional<int> status_;
 };
 
-std::string Xdotool(const std::vector<std::string>& arguments) {
+std::string Xdotool(const TestDisplay& display, const std::vector<std::string>& arguments) {
   std::vector<char*> argv{const_cast<char*>("xdotool")};
   for (const auto& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  EnvironmentBlock env(EnvironmentWith({"DISPLAY=" + display.name()}));
   gchar* out = nullptr;
-  g_spawn_sync(nullptr, argv.data(), nullptr,
+  g_spawn_sync(nullptr, argv.data(), env.pointers.data(),
                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
                nullptr, &out, nullptr, nullptr, nullptr);
   std::string result = out ? out : "";
@@ -157,59 +223,66 @@ std::string Xdotool(const std::vector<std::string>& arguments) {
 }
 
 // The program's visible windows of a real size (not its 1×1 helper windows).
-std::vector<std::string> VisibleWindows(pid_t pid) {
-  std::istringstream ids(Xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)}));
+std::vector<std::string> VisibleWindows(const TestDisplay& display, pid_t pid) {
+  std::istringstream ids(
+      Xdotool(display, {"search", "--onlyvisible", "--pid", std::to_string(pid)}));
   std::vector<std::string> windows;
   for (std::string id; ids >> id;) {
-    const std::string shape = Xdotool({"getwindowgeometry", "--shell", id});
+    const std::string shape = Xdotool(display, {"getwindowgeometry", "--shell", id});
     if (shape.find("WIDTH=1\n") == std::string::npos)
       windows.push_back(id);
   }
   return windows;
 }
 
-std::string FocusedWindowPid() {
-  std::string window = Xdotool({"getwindowfocus"});
-  while (!window.empty() && window.back() == '\n')
-    window.pop_back();
-  std::string pid = Xdotool({"getwindowpid", window});
-  while (!pid.empty() && pid.back() == '\n')
-    pid.pop_back();
-  return pid;
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  return text;
+}
+
+std::string FocusedWindowPid(const TestDisplay& display) {
+  const std::string window = Trimmed(Xdotool(display, {"getwindowfocus"}));
+  return Trimmed(Xdotool(display, {"getwindowpid", window}));
 }
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY"))
-      GTEST_SKIP() << "needs a display (scripts/with-session.sh)";
+    if (display.name().empty())
+      GTEST_SKIP() << "needs Xvfb";
   }
 
   // Started and showing its window.
-  static void WaitShown(Program& program, const UserFolders& user) {
+  void WaitShown(Program& program, const UserFolders& user) {
     ASSERT_TRUE(WaitFor(
         [&] {
-          return Count(user.Journal(), kStart) >= 1 && !VisibleWindows(program.pid()).empty();
+          return Count(user.Journal(), kStart) >= 1 &&
+                 !VisibleWindows(display, program.pid()).empty();
         },
         30s))
-        << "the first instance shows no window";
+        << "the instance shows no window";
   }
+
+  TestDisplay display;
 };
 
 TEST_F(SingleInstanceTest, ASecondInstancePresentsTheFirstAndEndsWithoutAJournalLine) {
   UserFolders user, otherUser;
-  Program first(user);
+  Program first(user, display);
   WaitShown(first, user);
   // Another window takes the focus away from the first.
-  Program other(otherUser);
+  Program other(otherUser, display);
   WaitShown(other, otherUser);
-  const std::string otherWindow = VisibleWindows(other.pid()).front();
-  Xdotool({"windowfocus", "--sync", otherWindow});
-  ASSERT_TRUE(WaitFor([&] { return FocusedWindowPid() == std::to_string(other.pid()); }, 10s));
+  const std::string otherWindow = VisibleWindows(display, other.pid()).front();
+  Xdotool(display, {"windowfocus", "--sync", otherWindow});
+  ASSERT_TRUE(
+      WaitFor([&] { return FocusedWindowPid(display) == std::to_string(other.pid()); }, 10s));
 
-  Program second(user);
+  Program second(user, display);
   EXPECT_EQ(second.WaitExit(30s), std::optional<int>(0));
-  EXPECT_TRUE(WaitFor([&] { return FocusedWindowPid() == std::to_string(first.pid()); }, 10s))
+  EXPECT_TRUE(
+      WaitFor([&] { return FocusedWindowPid(display) == std::to_string(first.pid()); }, 10s))
       << "the first window did not come to the front";
   EXPECT_TRUE(first.Running());
   const std::string journal = user.Journal();
@@ -225,14 +298,14 @@ TEST_F(SingleInstanceTest, TwoStartedAtOnceShowOneWindow) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     UserFolders user;
-    Program a(user), b(user);
+    Program a(user, display), b(user, display);
     ASSERT_TRUE(WaitFor([&] { return !a.Running() || !b.Running(); }, 30s))
         << "both instances keep running";
     Program& survivor = a.Running() ? a : b;
     Program& ended = a.Running() ? b : a;
     EXPECT_EQ(ended.WaitExit(1s), std::optional<int>(0));
     WaitShown(survivor, user);
-    EXPECT_EQ(VisibleWindows(survivor.pid()).size(), 1u);
+    EXPECT_EQ(VisibleWindows(display, survivor.pid()).size(), 1u);
     EXPECT_EQ(Count(user.Journal(), kStart), 1u);
     EXPECT_EQ(survivor.Terminate(), std::optional<int>(0));
   }
@@ -241,12 +314,12 @@ TEST_F(SingleInstanceTest, TwoStartedAtOnceShowOneWindow) {
 TEST_F(SingleInstanceTest, AnInstanceThatWasKilledDoesNotKeepTheNextFromStarting) {
   UserFolders user;
   {
-    Program killed(user);
+    Program killed(user, display);
     WaitShown(killed, user);
     kill(killed.pid(), SIGKILL);
     ASSERT_TRUE(killed.WaitExit(10s));
   }
-  Program next(user);
+  Program next(user, display);
   ASSERT_TRUE(WaitFor([&] { return Count(user.Journal(), kStart) == 2; }, 30s));
   WaitShown(next, user);
   EXPECT_EQ(next.Terminate(), std::optional<int>(0));
