@@ -324,9 +324,35 @@ class OstrelSession:
         return self._session("GET", "/title")
 
     def screenshot(self, path):
+        """The page as WebDriver renders it (PNG)."""
         data = base64.b64decode(self._session("GET", "/screenshot"))
         with open(path, "wb") as out:
             out.write(data)
+        return path
+
+    def window_screenshot(self, path):
+        """The main window as the screen shows it, header bar included (PNG), once two
+        captures in a row are the same, so the page has finished painting."""
+        box = self.geometry(self.main_window())
+        crop = "%dx%d+%d+%d" % (box["WIDTH"], box["HEIGHT"], box["X"], box["Y"])
+
+        def capture():
+            done = subprocess.run(["import", "-window", "root", "-crop", crop, "png:-"],
+                                  env=self.env, capture_output=True, check=True, timeout=60)
+            return done.stdout
+
+        previous = [capture()]
+
+        def settled():
+            time.sleep(0.3)  # between captures: what is compared is the screen over time
+            current = capture()
+            same = current == previous[0]
+            previous[0] = current
+            return same
+
+        wait_for(settled, 20, "the window to finish painting")
+        with open(path, "wb") as out:
+            out.write(previous[0])
         return path
 
     def wait_for_text(self, element_id, fragment, timeout=20):

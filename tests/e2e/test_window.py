@@ -42,8 +42,10 @@ class StartTest(unittest.TestCase):
                 if os.environ.get("OSTREL_UPDATE_SCREENSHOT") == "1" \
                 else os.path.join(app.sandbox, "screenshot.png")
             os.makedirs(os.path.dirname(target), exist_ok=True)
-            with open(app.screenshot(target), "rb") as png:
-                self.assertEqual(png.read(8), b"\x89PNG\r\n\x1a\n")
+            for shot in (app.window_screenshot(target),
+                         app.screenshot(os.path.join(app.sandbox, "page.png"))):
+                with open(shot, "rb") as png:
+                    self.assertEqual(png.read(8), b"\x89PNG\r\n\x1a\n")
             app.terminate()
 
     def test_sigterm_closes_with_the_journal_records_in_order(self):
