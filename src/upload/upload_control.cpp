@@ -1,4 +1,6 @@
 // Starting and stopping upload runs, on the UI thread.
+#include "upload/upload_control.h"
+
 #include <system_error>
 
 #include "platform/directory_listing.h"
@@ -71,41 +73,47 @@ int COstrelDlg::OnStartUpload(const ClickedElement*) {
     page().Click("Auth");
     return 0;
   }
-  runBytes = 0;
-  runStartTime = NowSeconds();
+  StartUploadRun(*this);
+  return 0;
+}
+
+bool StartUploadRun(COstrelDlg& dlg) {
+  UploadState& upload = dlg.upload;
+  dlg.runBytes = 0;
+  dlg.runStartTime = NowSeconds();
 
   std::shared_ptr<RunState> run;
   try {
-    run = std::make_shared<RunState>(++upload.lastRunId, &messages);
+    run = std::make_shared<RunState>(++upload.lastRunId, &dlg.messages);
   } catch (const std::exception&) {
-    WriteJournal(JoinCrLf("Ошибка при создании объекта синхронизации. Причина: " +
-                          SystemErrorText(system_error::kNotEnoughMemory)));
-    return 0;
+    dlg.WriteJournal(JoinCrLf("Ошибка при создании объекта синхронизации. Причина: " +
+                              SystemErrorText(system_error::kNotEnoughMemory)));
+    return false;
   }
   WorkerContext context;
   context.run = run;
-  context.messages = &messages;
+  context.messages = &dlg.messages;
   context.queueFiles = &upload.queueFiles;
-  context.uploadDir = paths.uploadDir;
-  context.target = auth.target;
-  context.useHttp = settings.useHttp.load() != 0;
-  context.ftpPassive = &settings.ftpPassive;
-  context.codePage = installation.serviceCodePage;
+  context.uploadDir = dlg.paths.uploadDir;
+  context.target = dlg.auth.target;
+  context.useHttp = dlg.settings.useHttp.load() != 0;
+  context.ftpPassive = &dlg.settings.ftpPassive;
+  context.codePage = dlg.installation.serviceCodePage;
   context.noDataLimit = upload.noDataLimit;
   try {
     upload.worker = std::thread(UploadWorkerProc, std::move(context));
   } catch (const std::system_error& failure) {
-    WriteJournal(JoinCrLf("Ошибка при создании процесса загрузки. Причина: " +
-                          SystemErrorText(SystemErrorNumber(failure.code().value()))));
-    return 0;
+    dlg.WriteJournal(JoinCrLf("Ошибка при создании процесса загрузки. Причина: " +
+                              SystemErrorText(SystemErrorNumber(failure.code().value()))));
+    return false;
   }
   upload.run = std::move(run);
 
-  page().SetClass("StartUpload", "StartDisabled");
-  page().SetClass("StopUpload", "StopEnabled");
-  PageCall(page(), ShowProgressCall());
-  shell().InhibitSuspend(true);
-  return 0;
+  dlg.page().SetClass("StartUpload", "StartDisabled");
+  dlg.page().SetClass("StopUpload", "StopEnabled");
+  PageCall(dlg.page(), ShowProgressCall());
+  dlg.shell().InhibitSuspend(true);
+  return true;
 }
 
 int COstrelDlg::StopUploadWorker() {

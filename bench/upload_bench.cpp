@@ -1,0 +1,267 @@
+// Upload runs of the worker against the local service's FTP and HTTP servers on 127.0.0.1,
+// beside curl uploading the same files over one connection, and the longest gap between two
+// iterations of the UI side's loop while a run goes on.
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "local_service.h"
+#include "platform/local_time.h"
+#include "queue/queue_file.h"
+#include "sandbox.h"
+#include "ui/ostrel_dlg.h"
+#include "upload/upload_control.h"
+
+namespace ostrel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+struct FileSet {
+  std::string label;
+  std::vector<std::string> paths;
+  std::uint64_t bytes = 0;
+};
+
+FileSet MakeFiles(const std::string& folder, const std::string& label, int count,
+                  std::size_t size) {
+  std::filesystem::create_directories(folder);
+  FileSet set{label, {}, 0};
+  std::mt19937_64 random(42);
+  std::string data(size, '\0');
+  for (int i = 0; i < count; ++i) {
+    for (std::size_t k = 0; k + 8 <= size; k += 8) {
+      const std::uint64_t word = random();
+      std::memcpy(&data[k], &word, 8);
+    }
+    const std::string path = folder + "/" + label + "_" + std::to_string(i) + ".jpg";
+    std::ofstream(path, std::ios::binary).write(data.data(), static_cast<long>(size));
+    set.paths.push_back(path);
+    set.bytes += size;
+  }
+  return set;
+}
+
+struct RunResult {
+  double seconds = 0;
+  double longestGapMs = 0;
+  bool complete = false;
+};
+
+// A main window over its own folders whose UI loop runs on this thread.
+class BenchWindow {
+ public:
+  BenchWindow(const Sandbox& sandbox, const LocalService& service) {
+    AppPaths paths;
+    paths.appDir = sandbox.Path("app");
+    paths.appName = "ostrel";
+    paths.designDir = paths.appDir + "/Design";
+    paths.dataDir = sandbox.Path("data");
+    paths.logDir = paths.dataDir + "/Log";
+    paths.uploadDir = paths.dataDir + "/Upload";
+    paths.profileFile = sandbox.Path("config/ostrel.conf");
+    paths.installationFile = paths.appDir + "/ostrel.ini";
+    sandbox.WriteFile("app/ostrel.ini", service.InstallationText());
+    dlg_ = std::make_unique<COstrelDlg>(paths);
+    dlg_->messages.SetWake([this] {
+      std::lock_guard lock(mutex_);
+      woken_ = true;
+      wake_.notify_all();
+    });
+    UploadTarget& target = dlg_->auth.target;
+    target.uid = "1001";
+    target.aid = "5001";
+    target.ftpHost = "127.0.0.1";
+    target.ftpPort = std::to_string(service.ftpPort());
+    target.ftpLogin = service.ftpLogin();
+    target.ftpPassword = service.ftpPassword();
+    target.httpUrl = service.UploadUrl();
+    target.httpAuthorization = service.httpAuthorization();
+  }
+
+  RunResult Run(const FileSet& files, bool useHttp) {
+    const std::string uploadDir = dlg_->paths.uploadDir;
+    for (std::size_t i = 0; i < files.paths.size(); ++i) {
+      const std::string entry = uploadDir + "/1000000000_" + std::to_string(i) + ".txt";
+      WriteQueueFile(entry, files.paths[i]);
+      std::ofstream(entry + ".bmp") << "BM";
+      dlg_->queueList.push_back(files.paths[i]);
+    }
+    dlg_->queuedBytes += files.bytes;
+    dlg_->queuedCount += static_cast<int>(files.paths.size());
+    dlg_->settings.useHttp = useHttp ? 1 : 0;
+    dlg_->settings.ftpPassive = 1;
+
+    RunResult result;
+    const auto start = Clock::now();
+    if (!StartUploadRun(*dlg_))
+      return result;
+    auto last = Clock::now();
+    while (dlg_->WorkerExists()) {
+      const auto now = Clock::now();
+      result.longestGapMs = std::max(result.longestGapMs, 1000 * Seconds(now - last));
+      last = now;
+      dlg_->DeliverPostedMessages();
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, std::chrono::milliseconds(5), [this] { return woken_; });
+      woken_ = false;
+    }
+    result.seconds = Seconds(Clock::now() - start);
+    result.complete = !std::filesystem::exists(uploadDir + "/1000000000_0.txt") &&
+                      std::filesystem::is_empty(uploadDir);
+    return result;
+  }
+
+ private:
+  std::unique_ptr<COstrelDlg> dlg_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;
+};
+
+std::string Quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+double RunCommand(const std::string& command) {
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = Seconds(Clock::now() - start);
+  if (status != 0)
+    std::fprintf(stderr, "command failed (%d): %.200s...\n", status, command.c_str());
+  return seconds;
+}
+
+// curl -T with every file in one invocation: one control connection, one STOR per file.
+double CurlFtp(const LocalService& service, const FileSet& files, int round) {
+  std::string list;
+  for (const std::string& path : files.paths)
+    list += (list.empty() ? "" : ",") + path;
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(service.ftpPort()) + "/curl_" +
+                          files.label + "_" + std::to_string(round) + "/";
+  return RunCommand("curl -sS --ftp-create-dirs -u " +
+                    Quoted(service.ftpLogin() + ":" + service.ftpPassword()) + " -T " +
+                    Quoted("{" + list + "}") + " " + url);
+}
+
+// curl -F with --next per file: one POST per file over one connection.
+double CurlHttp(const Sandbox& sandbox, const LocalService& service, const FileSet& files) {
+  std::ofstream config(sandbox.Path("curl-http.conf"));
+  bool first = true;
+  for (const std::string& path : files.paths) {
+    if (!first)
+      config << "next\n";
+    first = false;
+    config << "silent\nshow-error\noutput = \"/dev/null\"\n"
+           << "header = \"Authorization: " << service.httpAuthorization() << "\"\n"
+           << "header = \"Expect:\"\n"
+           << "form = \"IMAGE=@" << path << "\"\n"
+           << "url = \"" << service.UploadUrl() << "\"\n";
+  }
+  config.close();
+  return RunCommand("curl -K " + Quoted(sandbox.Path("curl-http.conf")));
+}
+
+void WaitForANewSecond() {
+  const std::int64_t now = NowSeconds();
+  LocalService::WaitFor([&] { return NowSeconds() != now; }, std::chrono::seconds(2));
+}
+
+struct Line {
+  double ours, curl;  // seconds, best of the rounds
+};
+
+void Report(const std::string& protocol, const FileSet& large, const Line& largeLine,
+            const FileSet& small, const Line& smallLine, double largeTarget, double smallTarget) {
+  const double mb = static_cast<double>(large.bytes) / 1e6;
+  const double oursRate = mb / largeLine.ours, curlRate = mb / largeLine.curl;
+  const double oursEntry = 1000 * smallLine.ours / static_cast<double>(small.paths.size());
+  const double curlFile = 1000 * smallLine.curl / static_cast<double>(small.paths.size());
+  std::printf("%-5s %-16s ours %8.1f MB/s   curl %8.1f MB/s   ratio %.2f (target >= %.2f)\n",
+              protocol.c_str(), large.label.c_str(), oursRate, curlRate, oursRate / curlRate,
+              largeTarget);
+  std::printf("%-5s %-16s ours %8.3f ms/entry curl %8.3f ms/file ratio %.2f (target <= %.2f)\n",
+              protocol.c_str(), small.label.c_str(), oursEntry, curlFile, oursEntry / curlFile,
+              smallTarget);
+}
+
+int Main() {
+  Sandbox sandbox;
+  LocalService service;
+  const FileSet large = MakeFiles(sandbox.Path("large"), "20x20MB", 20, 20u << 20);
+  const FileSet small = MakeFiles(sandbox.Path("small"), "500x100KB", 500, 100u << 10);
+  // Each small image with a file of a descriptor's size beside it: the same stores as an
+  // entry of ours makes, for curl to upload in one invocation.
+  FileSet pairs = MakeFiles(sandbox.Path("descriptors"), "pairs", 500, 330);
+  pairs.paths.insert(pairs.paths.end(), small.paths.begin(), small.paths.end());
+  BenchWindow window(sandbox, service);
+  constexpr int kRounds = 3;
+
+  double longestGap = 0;
+  bool allComplete = true;
+  // Ours and curl take turns, so both see the same state of a busy machine; the best of
+  // the rounds counts.
+  auto measure = [&](const FileSet& files, bool http) {
+    Line line{1e9, 1e9};
+    for (int round = 0; round < kRounds; ++round) {
+      if (!http)
+        WaitForANewSecond();  // each FTP run makes a run directory of its second
+      const RunResult result = window.Run(files, http);
+      allComplete = allComplete && result.complete;
+      longestGap = std::max(longestGap, result.longestGapMs);
+      line.ours = std::min(line.ours, result.seconds);
+      line.curl = std::min(
+          line.curl, http ? CurlHttp(sandbox, service, files) : CurlFtp(service, files, round));
+    }
+    return line;
+  };
+
+  std::printf(
+      "Upload benchmark on 127.0.0.1 against service/ (pyftpdlib FTP, python-multipart "
+      "HTTP), best of %d rounds\n\n",
+      kRounds);
+  const Line ftpLarge = measure(large, false);
+  const Line ftpSmall = measure(small, false);
+  double curlPairs = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    curlPairs = std::min(curlPairs, CurlFtp(service, pairs, round));
+  }
+  const Line httpLarge = measure(large, true);
+  const Line httpSmall = measure(small, true);
+
+  Report("FTP", large, ftpLarge, small, ftpSmall, 0.85, 2.0);
+  std::printf(
+      "FTP   %-16s ours %8.3f ms/entry curl %8.3f ms/pair ratio %.2f (image and a "
+      "descriptor-sized file per entry, for reference)\n",
+      small.label.c_str(), 1000 * ftpSmall.ours / 500, 1000 * curlPairs / 500,
+      ftpSmall.ours / curlPairs);
+  Report("HTTP", large, httpLarge, small, httpSmall, 0.85, 1.5);
+  std::printf(
+      "UI    longest gap between loop iterations during the runs: %.1f ms "
+      "(target <= 50)\n",
+      longestGap);
+  if (!allComplete)
+    std::printf("WARNING: a run left entries queued\n");
+  return 0;
+}
+
+}  // namespace
+}  // namespace ostrel::test
+
+int main() {
+  return ostrel::test::Main();
+}
