@@ -100,5 +100,19 @@ TEST_F(UploadTransportTest, MultipartFileNamesCannotBreakThePartHeader) {
   EXPECT_EQ(uploads[0].parts[1].type, "text/xml");
 }
 
+TEST_F(UploadTransportTest, AReplyLongerThanTheLimitIsAFailureNotAMemoryBlowUp) {
+  sandbox.WriteFile("image.jpg", "image");
+  service.Configure(R"({"upload_replies": [{"body": "OK and then a long story"}]})");
+  HttpUploader uploader({&sockets, nullptr, std::chrono::seconds(60), 8});
+  HttpUploadRequest request;
+  request.url = service.UploadUrl();
+  request.headers = {"Authorization: " + service.httpAuthorization()};
+  request.parts = {{"IMAGE", sandbox.Path("image.jpg"), "image.jpg", "image/jpeg"}};
+  const HttpReply reply = uploader.Post(request);
+  EXPECT_EQ(reply.curlCode, 63);  // CURLE_FILESIZE_EXCEEDED
+  EXPECT_LE(reply.body.size(), 8u);
+  EXPECT_FALSE(reply.stopped);
+}
+
 }  // namespace
 }  // namespace ostrel::test
