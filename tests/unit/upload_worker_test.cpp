@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -85,6 +86,10 @@ class UploadWorkerTest : public ::testing::Test {
   }
 
   void Start() {
+    messages.SetWake([this] {
+      std::lock_guard lock(wakeMutex);
+      posted_.notify_all();
+    });
     WorkerContext context;
     context.run = run;
     context.messages = &messages;
@@ -111,7 +116,8 @@ class UploadWorkerTest : public ::testing::Test {
     while (!finished && std::chrono::steady_clock::now() < deadline) {
       auto next = messages.Take();
       if (!next) {
-        run->WaitEnded(5ms);
+        std::unique_lock lock(wakeMutex);
+        posted_.wait_for(lock, 50ms, [this] { return !messages.Empty(); });
         continue;
       }
       finished = next->second.id == WM_UPLOAD_FINISHED;
@@ -169,6 +175,8 @@ class UploadWorkerTest : public ::testing::Test {
   std::string uploadDir = sandbox.Path("data/Upload");
   UploadTarget target;
   MessageQueue messages;
+  std::mutex wakeMutex;
+  std::condition_variable posted_;
   std::mutex queueFiles;
   std::shared_ptr<RunState> run = std::make_shared<RunState>(7, &messages);
   std::thread worker;
@@ -324,6 +332,8 @@ TEST_F(UploadWorkerTest, WaitsEndAsSoonAsTheUiHasHandledThePosts) {
 
 TEST(WorkerChannel, AWaitTheUiDoesNotAnswerEndsAfterItsLimitAndAtOnceOnAStop) {
   MessageQueue messages;
+  std::mutex wakeMutex;
+  std::condition_variable posted_;
   std::mutex queueFiles;
   auto run = std::make_shared<RunState>(1, &messages);
   WorkerChannel channel(messages, queueFiles, run);
