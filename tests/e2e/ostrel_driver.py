@@ -7,7 +7,7 @@ for itself. Run the tests under scripts/with-session.sh, which provides the D-Bu
 the Secret Service.
 
     with OstrelSession() as app:
-        app.wait_for_text("LastLogRecords", "Начало программы")
+        app.wait_for_text("journalLines", "Начало программы")
         app.click("SaveConfig")
         app.terminate()
 """
@@ -108,6 +108,8 @@ class OstrelSession:
     journal: {file name: bytes} written into the Log folder before the start.
     automation: drive through WebKitWebDriver; without it the program runs on its own.
     sandbox: an existing sandbox folder to share (a second instance of the same user).
+    With OSTREL_E2E_KEEP=1 in the environment the sandbox (with output.txt, what the driver
+    and the program printed) stays after the test.
     """
 
     def __init__(self, app_dir=None, args=(), profile=None, journal=None, automation=True,
@@ -232,7 +234,7 @@ class OstrelSession:
                 os.killpg(self.driver.pid, signal.SIGKILL)
                 self.driver.wait()
             self.driver = None
-        if self.owns_sandbox:
+        if self.owns_sandbox and os.environ.get("OSTREL_E2E_KEEP") != "1":
             shutil.rmtree(self.sandbox, ignore_errors=True)
 
     # --- files of the sandbox ---

@@ -105,10 +105,11 @@ class HostileTextTest(unittest.TestCase):
         with OstrelSession(profile=profile, journal=journal_file([record])) as app:
             app.wait_for_text("journalLines", record)
             # A field's value travels to the program and back (the settings exchange)...
-            app.execute("document.getElementById('authLogin').value = arguments[0];", HOSTILE)
+            app.execute("document.getElementById('authLogin').value = arguments[0];"
+                        " document.getElementById('ConfigLastLogRecords').value = '7';", HOSTILE)
             app.click("SaveConfig")
-            wait_for(lambda: app.value("authServer") == "http://127.0.0.1:%d/" % port, 10,
-                     "the settings to be saved")
+            # The number shown beside the journal is the save's last step on the page.
+            wait_for(lambda: app.text("LastLogRecords") == "7", 10, "the settings to be saved")
             self.assertEqual(app.value("authLogin"), HOSTILE)
             # ... and into a journal line that the page shows.
             app.execute("document.getElementById('authServer').value = arguments[0];"

@@ -71,13 +71,17 @@ MainWindow::MainWindow(COstrelDlg& dlg, Options options)
 
 MainWindow::~MainWindow() {
   self_.reset();
+  if (automationHandler_)
+    g_signal_handler_disconnect(webkit_web_context_get_default(), automationHandler_);
   for (guint watch : signalWatches_)
     g_source_remove(watch);
   page_.reset();
   if (exitAction_)
     g_object_unref(exitAction_);
-  if (window_)
+  if (window_) {
     gtk_window_destroy(window_);
+    g_object_unref(window_);
+  }
 }
 
 void MainWindow::RunModal() {
@@ -191,7 +195,8 @@ void MainWindow::BuildView() {
   WebKitWebContext* context = webkit_web_context_get_default();
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
-    g_signal_connect(context, "automation-started", G_CALLBACK(OnAutomationStarted), this);
+    automationHandler_ =
+        g_signal_connect(context, "automation-started", G_CALLBACK(OnAutomationStarted), this);
   }
   view_ =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
@@ -204,9 +209,8 @@ void MainWindow::BuildView() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
   exitAction_ = g_simple_action_new("exit", nullptr);
-  g_signal_connect_swapped(
-      exitAction_, "activate",
-      G_CALLBACK(+[](MainWindow* self) { self->Close(&COstrelDlg::OnExitCommand); }), this);
+  g_signal_connect_swapped(exitAction_, "activate",
+                           G_CALLBACK(+[](MainWindow* self) { self->Close(true); }), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
 
   gtk_widget_set_hexpand(GTK_WIDGET(view_), TRUE);
@@ -264,7 +268,7 @@ void MainWindow::WatchSignals() {
     signalWatches_.push_back(g_unix_signal_add(
         number,
         [](gpointer self) -> gboolean {
-          static_cast<MainWindow*>(self)->Close(&COstrelDlg::OnCancel);
+          static_cast<MainWindow*>(self)->Close(false);
           return G_SOURCE_CONTINUE;
         },
         this));
@@ -291,11 +295,15 @@ void MainWindow::RunDeferred() {
   }
 }
 
-void MainWindow::Close(void (COstrelDlg::*steps)()) {
-  Enter([this, steps] {
+void MainWindow::Close(bool exitCommand) {
+  Enter([this, exitCommand] {
     if (dlg_.closing || ended_)
       return;
-    (dlg_.*steps)();
+    if (exitCommand) {
+      dlg_.OnExitCommand();
+    } else {
+      dlg_.OnCancel();
+    }
   });
 }
 
@@ -308,7 +316,7 @@ void MainWindow::Later(std::function<void()> work) {
 
 gboolean MainWindow::OnCloseRequest(GtkWindow*, gpointer self) {
   // The window goes away when the closing steps end the modal run.
-  static_cast<MainWindow*>(self)->Close(&COstrelDlg::OnCancel);
+  static_cast<MainWindow*>(self)->Close(false);
   return TRUE;
 }
 

@@ -62,9 +62,9 @@ class MainWindow final : public Shell {
   // handler starts inside another's read.
   void Enter(std::function<void()> work);
   void RunDeferred();
-  // The closing steps, once: OnCancel for the close button and the signals, OnExitCommand for
-  // "Выход".
-  void Close(void (COstrelDlg::*steps)());
+  // The closing steps, once: OnExitCommand for "Выход", else OnCancel (the close button and
+  // the signals).
+  void Close(bool exitCommand);
   // Runs `work` later on the UI thread unless the window is gone by then.
   void Later(std::function<void()> work);
 
@@ -88,6 +88,7 @@ class MainWindow final : public Shell {
   bool ended_ = false;
   int waitCursorDepth_ = 0;
   guint inhibitCookie_ = 0;
+  gulong automationHandler_ = 0;
   std::vector<guint> signalWatches_;
   std::vector<std::function<void()>> deferred_;
   std::shared_ptr<MessageWake> wake_;
