@@ -33,9 +33,18 @@ function AppendLog(text) {
 <span id="logName">$LogName$</span>
 <span id="appPath">$app_path$</span>
 <img src="missing-picture" onerror="window.controlFired = 1">
+FILES_SIZE
 <div id="log"></div>
 </body></html>
 """
+
+ONE_SUMMARY = '<div id="FilesSize" class="summary">before</div>'
+TWO_SUMMARIES = ONE_SUMMARY + '<div id="FilesSize" class="summary">before</div>'
+
+
+def summaries(app):
+    return app.execute("return Array.from(document.querySelectorAll('.summary'),"
+                       " function (e) { return e.textContent; });")
 
 
 def key_file_text(text):
@@ -54,16 +63,18 @@ class PlaceholderTest(unittest.TestCase):
     def setUp(self):
         self.root = None
 
-    def session(self, **options):
+    def session(self, summary=ONE_SUMMARY, **options):
         self.root = tempfile.mkdtemp(prefix="ostrel-app-")
         self.addCleanup(lambda: subprocess.run(["rm", "-rf", self.root]))
-        return OstrelSession(app_dir=make_app_dir(self.root, BRIDGE_PAGE), **options)
+        page = BRIDGE_PAGE.replace("FILES_SIZE", summary)
+        return OstrelSession(app_dir=make_app_dir(self.root, page), **options)
 
     def test_every_place_gets_its_value_as_text(self):
         login = HOSTILE + "\r\nsecond line"
         profile = "[sect1]\nkey1=%s\nkey3=1\n" % key_file_text(login)
         record = "Текст: " + HOSTILE
-        with self.session(profile=profile, journal=journal_file([record])) as app:
+        with self.session(TWO_SUMMARIES, profile=profile,
+                          journal=journal_file([record])) as app:
             wait_for(lambda: app.execute("return window.controlFired === 1;"), 10,
                      "the page's own error handler (markup does run here)")
             # Both places of "$auth_login$" get the login; a field drops line breaks, text
@@ -84,10 +95,14 @@ class PlaceholderTest(unittest.TestCase):
             self.assertIsNone(app.execute("return window.pwned || null;"))
             self.assertEqual(app.execute("return document.images.length;"), 1)
             wait_for(lambda: app.caption() == "Bridge page", 20, "the caption")
+            # Two elements with one id: the queue summary finds neither.
+            self.assertEqual(summaries(app), ["before", "before"])
             app.terminate()
 
     def test_an_empty_profile_ticks_only_passive_ftp(self):
         with self.session() as app:
+            # The start-up load wrote the queue summary into the one element with its id.
+            wait_for(lambda: summaries(app) != ["before"], 20, "the queue summary")
             self.assertEqual(app.text("flags"), "UNCHECKED CHECKED UNCHECKED")
             self.assertEqual(app.value("authLogin"), "")
             self.assertEqual(app.text("loginText"), "")

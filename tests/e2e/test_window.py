@@ -132,6 +132,13 @@ class KeysAndMenusTest(unittest.TestCase):
         app.wait_exit()
         self.assertEqual(app.journal_texts(), ["Начало программы", "Конец программы"])
 
+    def test_sigterm_while_the_file_dialog_is_open_closes_both(self):
+        app = self.app
+        app.click("addFile")
+        app.wait_for_window("Укажите JPG файл")
+        app.terminate()
+        self.assertEqual(app.journal_texts(), ["Начало программы", "Конец программы"])
+
     def test_about_dialog_from_the_window_menu(self):
         app = self.app
         app.key(self.window, "F10")  # opens the header bar's menu
