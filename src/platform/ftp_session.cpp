@@ -16,6 +16,32 @@ CURL* Handle(void* curl) {
   return static_cast<CURL*>(curl);
 }
 
+// libcurl 7.88 sometimes sets up a passive data connection without asking to be run again,
+// and then waits out its one-second poll before connecting; polling at least this often
+// turns that second into a few milliseconds.
+constexpr int kLongestPollMs = 5;
+
+// Runs one transfer of `curl` on `multi` to its end; the result of the transfer.
+CURLcode Run(CURLM* multi, CURL* curl) {
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+    return CURLE_FAILED_INIT;
+  int running = 1;
+  CURLMcode status = CURLM_OK;
+  while (running && status == CURLM_OK) {
+    status = curl_multi_perform(multi, &running);
+    if (running && status == CURLM_OK)
+      status = curl_multi_poll(multi, nullptr, 0, kLongestPollMs, nullptr);
+  }
+  CURLcode result = status == CURLM_OK ? CURLE_OK : CURLE_OUT_OF_MEMORY;
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+      result = message->data.result;
+  }
+  curl_multi_remove_handle(multi, curl);
+  return result;
+}
+
 // A name that would end an FTP command line early and start another.
 bool BreaksCommandLine(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
@@ -93,6 +119,7 @@ struct FtpCallbacks {
 FtpSession::FtpSession(Options options) : options_(std::move(options)) {
   CURL* curl = curl_easy_init();
   curl_ = curl;
+  multi_ = curl_multi_init();
   if (!curl)
     return;
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -121,6 +148,8 @@ FtpSession::FtpSession(Options options) : options_(std::move(options)) {
 FtpSession::~FtpSession() {
   if (curl_)
     curl_easy_cleanup(Handle(curl_));
+  if (multi_)
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));  // says QUIT
 }
 
 FtpStep FtpSession::Login(const FtpAccount& account, bool passive) {
@@ -182,7 +211,7 @@ FtpStep FtpSession::Store(const std::string& localPath, const std::string& remot
 
 FtpStep FtpSession::Perform(const std::string& path, const std::vector<std::string>& postQuote) {
   CURL* curl = Handle(curl_);
-  if (!curl)
+  if (!Ready())
     return {CURLE_FAILED_INIT, 0, {}};
   std::unique_ptr<curl_slist, SlistDeleter> commands;
   for (const std::string& command : postQuote) {
@@ -198,7 +227,7 @@ FtpStep FtpSession::Perform(const std::string& path, const std::vector<std::stri
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTQUOTE, commands.get());
   lastReply_.clear();
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = Run(static_cast<CURLM*>(multi_), curl);
   curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
   if (options_.sockets)
     options_.sockets->ForgetAccepted();

@@ -43,8 +43,8 @@ class FtpSession {
   FtpSession(const FtpSession&) = delete;
   FtpSession& operator=(const FtpSession&) = delete;
 
-  // False when the library could not make a handle.
-  bool Ready() const { return curl_ != nullptr; }
+  // False when the library could not make its handles.
+  bool Ready() const { return curl_ != nullptr && multi_ != nullptr; }
 
   // Passive mode asks the server for the data port (EPSV, PASV); active mode offers one of
   // ours (EPRT, PORT).
@@ -67,6 +67,7 @@ class FtpSession {
 
   Options options_;
   void* curl_ = nullptr;
+  void* multi_ = nullptr;  // keeps the control connection between steps
   FtpAccount account_;
   std::string directory_;  // escaped, with a trailing "/"; empty at the login directory
   std::string lastReply_;
