@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text_number.h"
+
 namespace ostrel {
 
 namespace {
@@ -28,21 +30,10 @@ std::string NormalizeAuthServer(std::string address) {
 }
 
 int NormalizeLastLogRecords(const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-    ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-    negative = text[at++] == '-';
-  long long value = 0;
-  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-    value = std::min(value * 10 + (text[at] - '0'), 1'000'000LL);
-  }
-  if (negative)
-    value = -value;
+  const int value = ParseLeadingInt(text);
   if (value < 1)
     return 10;
-  return value > 1000 ? 1000 : static_cast<int>(value);
+  return value > 1000 ? 1000 : value;
 }
 
 }  // namespace ostrel

@@ -1,13 +1,11 @@
 #include "upload/ftp_transport.h"
 
-#include <cctype>
-#include <climits>
-
 #include "platform/code_page.h"
 #include "platform/ftp_session.h"
 #include "platform/internet_error.h"
 #include "platform/local_time.h"
 #include "platform/system_error.h"
+#include "platform/text_number.h"
 #include "upload/run_state.h"
 #include "upload/upload_failure.h"
 #include "upload/worker_channel.h"
@@ -32,21 +30,8 @@ void ThrowIfFailed(const FtpStep& step, const WorkerChannel& channel) {
 }  // namespace
 
 int FtpPortNumber(const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-    ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-    negative = text[at++] == '-';
-  long long value = 0;
-  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-    value = value * 10 + (text[at] - '0');
-    if (value > INT_MAX)
-      value = INT_MAX;
-  }
-  if (negative)
-    value = -value;
-  return value == 0 ? kDefaultFtpPort : static_cast<int>(value);
+  const int port = ParseLeadingInt(text);
+  return port == 0 ? kDefaultFtpPort : port;
 }
 
 std::string RunDirectoryName(long long seconds, const UploadTarget& target) {
