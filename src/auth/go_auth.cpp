@@ -9,6 +9,7 @@
 #include "auth/reply_scan.h"
 #include "platform/code_page.h"
 #include "platform/http_client.h"
+#include "platform/one_line.h"
 #include "ui/ostrel_dlg.h"
 
 namespace ostrel {
@@ -16,21 +17,6 @@ namespace ostrel {
 namespace {
 
 constexpr char kUserAgent[] = "rt-courier User Agent v1.5";
-
-// Every CR LF, then every remaining LF, becomes one space.
-std::string OneLine(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out += ' ';
-      ++i;
-    } else {
-      out += text[i] == '\n' ? ' ' : text[i];
-    }
-  }
-  return out;
-}
 
 bool IsText(const std::optional<std::string>& contentType) {
   if (!contentType || contentType->size() < 5)
@@ -75,7 +61,7 @@ void SaveLoginData(COstrelDlg& dlg) {
 
 // A failure that ends the authorization: the status, its journal line, the page.
 void Report(COstrelDlg& dlg, const std::string& status) {
-  dlg.authStatus = OneLine(status);
+  dlg.authStatus = CrLfAndLfToSpace(status);
   dlg.WriteJournal(dlg.authStatus);
   dlg.DoDataExchange(false);
 }
@@ -92,7 +78,7 @@ void AcceptReply(COstrelDlg& dlg, const std::string& body) {
   }
   // The page shows the status with its line breaks; the journal gets it on one line.
   dlg.DoDataExchange(false);
-  dlg.authStatus = OneLine(dlg.authStatus);
+  dlg.authStatus = CrLfAndLfToSpace(dlg.authStatus);
   dlg.WriteJournal(dlg.authStatus);
   if (success)
     dlg.page().Click("Files");

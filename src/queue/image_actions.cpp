@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "journal/file_error.h"
+#include "platform/one_line.h"
 #include "platform/system_error.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"

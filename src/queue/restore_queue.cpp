@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/directory_listing.h"
 #include "platform/file_url.h"
+#include "platform/one_line.h"
 #include "platform/system_error.h"
 #include "queue/adding_loop.h"
 #include "queue/queue_file.h"

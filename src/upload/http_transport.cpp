@@ -4,6 +4,7 @@
 #include "platform/content_sniffer.h"
 #include "platform/http_upload.h"
 #include "platform/internet_error.h"
+#include "platform/one_line.h"
 #include "platform/system_error.h"
 #include "upload/run_state.h"
 #include "upload/upload_failure.h"
@@ -49,11 +50,11 @@ std::string DeclaredCharset(const std::string& contentType) {
 
 std::string RejectionText(long status, const std::string& reason, const std::string& replyText) {
   if (status != 200) {
-    return JoinCrLf("Сбой при загрузке: " + std::to_string(status) + ", " + reason + " -- " +
-                    replyText);
+    return CrLfToSpace("Сбой при загрузке: " + std::to_string(status) + ", " + reason + " -- " +
+                       replyText);
   }
   if (replyText.compare(0, 2, "OK") != 0)
-    return JoinCrLf("Сбой при загрузке, " + replyText);
+    return CrLfToSpace("Сбой при загрузке, " + replyText);
   return {};
 }
 

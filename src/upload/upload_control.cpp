@@ -5,11 +5,11 @@
 
 #include "platform/directory_listing.h"
 #include "platform/local_time.h"
+#include "platform/one_line.h"
 #include "platform/system_error.h"
 #include "ui/ostrel_dlg.h"
 #include "ui/page_call.h"
 #include "upload/run_state.h"
-#include "upload/upload_failure.h"
 #include "upload/upload_worker.h"
 
 namespace ostrel {
@@ -86,8 +86,8 @@ bool StartUploadRun(COstrelDlg& dlg) {
   try {
     run = std::make_shared<RunState>(++upload.lastRunId, &dlg.messages);
   } catch (const std::exception&) {
-    dlg.WriteJournal(JoinCrLf("Ошибка при создании объекта синхронизации. Причина: " +
-                              SystemErrorText(system_error::kNotEnoughMemory)));
+    dlg.WriteJournal(CrLfToSpace("Ошибка при создании объекта синхронизации. Причина: " +
+                                 SystemErrorText(system_error::kNotEnoughMemory)));
     return false;
   }
   WorkerContext context;
@@ -103,8 +103,8 @@ bool StartUploadRun(COstrelDlg& dlg) {
   try {
     upload.worker = std::thread(UploadWorkerProc, std::move(context));
   } catch (const std::system_error& failure) {
-    dlg.WriteJournal(JoinCrLf("Ошибка при создании процесса загрузки. Причина: " +
-                              SystemErrorText(SystemErrorNumber(failure.code().value()))));
+    dlg.WriteJournal(CrLfToSpace("Ошибка при создании процесса загрузки. Причина: " +
+                                 SystemErrorText(SystemErrorNumber(failure.code().value()))));
     return false;
   }
   upload.run = std::move(run);

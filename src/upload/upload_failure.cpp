@@ -2,6 +2,7 @@
 
 #include "journal/file_error.h"
 #include "platform/internet_error.h"
+#include "platform/one_line.h"
 #include "platform/system_error.h"
 
 namespace ostrel {
@@ -16,18 +17,7 @@ std::string Limited(std::string text) {
   return text;
 }
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
 }  // namespace
-
-std::string JoinCrLf(std::string text) {
-  ReplaceAll(text, "\r\n", " ");
-  return text;
-}
 
 std::string FailureText(const SystemFailure& failure) {
   if (failure.number == 0)
@@ -39,7 +29,7 @@ std::string FailureText(const SystemFailure& failure) {
   if (IsInternetError(failure.number) && !failure.lastResponse.empty()) {
     text += "; " + Limited(failure.lastResponse);
   }
-  return JoinCrLf(std::move(text));
+  return CrLfToSpace(text);
 }
 
 std::string FailureText(const HttpUploadFailure& failure) {
@@ -49,13 +39,11 @@ std::string FailureText(const HttpUploadFailure& failure) {
   if (IsInternetError(failure.systemNumber) && !failure.lastResponse.empty()) {
     text += "; " + Limited(failure.lastResponse);
   }
-  text = JoinCrLf(std::move(text));
-  ReplaceAll(text, "\n", " ");
-  return text;
+  return CrLfAndLfToSpace(text);
 }
 
 std::string FailureText(const FileError& failure) {
-  return JoinCrLf("Ошибка при доступе к файлу для загрузки: " + failure.Describe(1023));
+  return CrLfToSpace("Ошибка при доступе к файлу для загрузки: " + failure.Describe(1023));
 }
 
 }  // namespace ostrel

@@ -42,7 +42,4 @@ std::string FailureText(const HttpUploadFailure& failure);
 std::string FailureText(const FileError& failure);
 inline constexpr const char* kUnknownFailureText = "Неопознанная ошибка.";
 
-// Every CR LF pair of `text` replaced by one space.
-std::string JoinCrLf(std::string text);
-
 }  // namespace ostrel
