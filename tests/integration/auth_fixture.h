@@ -1,6 +1,5 @@
 #pragma once
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,20 +42,6 @@ class AuthFixture : public DlgFixture {
 
   std::string Status() { return page.elements["authStatus"].innerText; }
   int FilesClicks() { return page.elements["Files"].clicks; }
-
-  // The journal's texts, oldest first, without their time stamps.
-  std::vector<std::string> Journal() const {
-    std::vector<std::string> texts;
-    std::istringstream journal(JournalBytes());
-    for (std::string line; std::getline(journal, line);) {
-      if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-      const std::size_t tab = line.find('\t');
-      if (tab != std::string::npos)
-        texts.push_back(line.substr(tab + 1));
-    }
-    return texts;
-  }
 
   LocalService service;
 };

@@ -30,7 +30,7 @@ TEST_F(AuthReplyTest, SuccessFillsTheTargetAndOpensTheFiles) {
   const std::string status = "Авторизация прошла успешно. Номер альбома: 5001";
   EXPECT_EQ(Status(), status);
   EXPECT_EQ(FilesClicks(), 1);
-  EXPECT_EQ(Journal(),
+  EXPECT_EQ(JournalTexts(),
             (std::vector<std::string>{"Начинаем процедуру авторизации",
                                       "Сервер авторизации: \"" + service.AuthServer(), status}));
   EXPECT_EQ(shell.waitCursorDepth, 0);
@@ -62,7 +62,7 @@ TEST_F(AuthReplyTest, RepliesThatDoNotAuthorize) {
     Form("demo", row.password);
     Click();
     EXPECT_EQ(Status(), row.status);
-    EXPECT_EQ(Journal().back(), row.status);
+    EXPECT_EQ(JournalTexts().back(), row.status);
   }
   EXPECT_EQ(FilesClicks(), 0);
 }
@@ -124,8 +124,8 @@ TEST_F(AuthReplyTest, ErrorTextOverSeveralLines) {
   service.Configure(R"({"refuse_login": true, "error_text": "Доступ закрыт\r\nдо 1 мая\nвсем"})");
   Click();
   EXPECT_EQ(Status(), "Ошибка авторизации: Доступ закрыт\r\nдо 1 мая\nвсем");
-  EXPECT_EQ(Journal().back(), "Ошибка авторизации: Доступ закрыт до 1 мая всем");
-  EXPECT_EQ(dlg->authStatus, Journal().back());
+  EXPECT_EQ(JournalTexts().back(), "Ошибка авторизации: Доступ закрыт до 1 мая всем");
+  EXPECT_EQ(dlg->authStatus, JournalTexts().back());
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(AuthRequestTest, RefusalsByStatusGiveOneLine) {
     dlg->auth.target = kOldTarget;
     Click();
     EXPECT_EQ(Status(), row.status);
-    EXPECT_EQ(Journal().back(), row.status);
+    EXPECT_EQ(JournalTexts().back(), row.status);
     EXPECT_EQ(Fields(dlg->auth.target), Fields(UploadTarget{}));
   }
   EXPECT_EQ(FilesClicks(), 0);
@@ -124,7 +124,7 @@ TEST_F(AuthRequestTest, ClientFailuresGiveThreeValuesOnOneLine) {
     EXPECT_EQ(Status().substr(0, row.status.size()), row.status) << Status();
     EXPECT_GT(Status().size(), std::string("Ошибка при автоирзации: 7, 12029, ").size());
     EXPECT_FALSE(Contains(Status(), "\n") || Contains(Status(), "\r"));
-    EXPECT_EQ(Journal().back(), Status());
+    EXPECT_EQ(JournalTexts().back(), Status());
     EXPECT_EQ(Fields(dlg->auth.target), Fields(UploadTarget{}));
   }
   EXPECT_EQ(FilesClicks(), 0);
@@ -189,7 +189,7 @@ TEST_F(AuthRequestTest, ChecksBeforeAnyRequest) {
     dlg->auth.target = kOldTarget;
     dlg->OnGoAuth(row.clicked ? &element : nullptr);
     EXPECT_EQ(Status(), row.status);
-    EXPECT_EQ(Journal(), row.journal);
+    EXPECT_EQ(JournalTexts(), row.journal);
     EXPECT_EQ(Fields(dlg->auth.target), Fields(UploadTarget{}));
     EXPECT_EQ(shell.waitCursorDepth, 0);
   }
@@ -202,7 +202,7 @@ TEST_F(AuthRequestTest, BusyWhileAnUploadRuns) {
   Click();
   dlg->upload.run.reset();
   EXPECT_EQ(Status(), "Процесс загрузки уже работает.");
-  EXPECT_EQ(Journal(), std::vector<std::string>{"Процесс загрузки уже работает."});
+  EXPECT_EQ(JournalTexts(), std::vector<std::string>{"Процесс загрузки уже работает."});
   EXPECT_EQ(Fields(dlg->auth.target), Fields(kOldTarget));
   EXPECT_TRUE(service.AuthRequests().empty());
 }

@@ -33,4 +33,17 @@ std::string DlgFixture::JournalBytes() const {
   return bytes.str();
 }
 
+std::vector<std::string> DlgFixture::JournalTexts() const {
+  std::vector<std::string> texts;
+  std::istringstream journal(JournalBytes());
+  for (std::string line; std::getline(journal, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos)
+      texts.push_back(line.substr(tab + 1));
+  }
+  return texts;
+}
+
 }  // namespace ostrel::test

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fake_page.h"
 #include "fake_shell.h"
@@ -27,6 +28,8 @@ class DlgFixture : public ::testing::Test {
   void DrainMessages() { dlg->DeliverPostedMessages(); }
   // The journal file's bytes.
   std::string JournalBytes() const;
+  // The journal's texts, oldest first, without their time stamps.
+  std::vector<std::string> JournalTexts() const;
 
   Sandbox sandbox;
   FakePage page;

@@ -30,19 +30,6 @@ std::string QueueFixture::File(const std::string& name, const std::string& bytes
   return sandbox.Path("photos/" + name);
 }
 
-std::vector<std::string> QueueFixture::JournalTexts() const {
-  std::vector<std::string> texts;
-  std::istringstream journal(JournalBytes());
-  for (std::string line; std::getline(journal, line);) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    const std::size_t tab = line.find('\t');
-    if (tab != std::string::npos)
-      texts.push_back(line.substr(tab + 1));
-  }
-  return texts;
-}
-
 std::vector<std::string> QueueFixture::UploadNames() const {
   std::vector<std::string> names;
   if (const auto entries = ListDirectory(dlg->paths.uploadDir)) {

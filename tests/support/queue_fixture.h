@@ -26,8 +26,6 @@ class QueueFixture : public DlgFixture {
   // Writes any bytes under "photos/" and returns the full path.
   std::string File(const std::string& name, const std::string& bytes);
 
-  // The journal's texts, oldest first, without their time stamps.
-  std::vector<std::string> JournalTexts() const;
   // The names in the queue folder, in natural order.
   std::vector<std::string> UploadNames() const;
   std::string UploadPath(const std::string& name) const {
