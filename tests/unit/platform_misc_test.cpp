@@ -3,38 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
+#include <cstdint>
 #include <filesystem>
-#include <optional>
 
 #include "platform/file_url.h"
 #include "platform/fs.h"
 #include "platform/local_time.h"
 #include "platform/temp_file.h"
 #include "sandbox.h"
+#include "scoped_env.h"
 
 namespace ostrel::test {
 namespace {
-
-// Sets an environment variable for the life of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name))
-      old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-    tzset();
-  }
-  ~ScopedEnv() {
-    old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_);
-    tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(LocalTime, FormatsTheMomentInLocalTime) {
   ScopedEnv zone("TZ", "UTC");

@@ -7,6 +7,7 @@
 #include "platform/file_url.h"
 #include "queue/queue_file.h"
 #include "queue_fixture.h"
+#include "scoped_env.h"
 #include "ui/page_call.h"
 
 namespace ostrel {
@@ -89,21 +90,6 @@ TEST_F(QueueRestoreTest, ReadsEveryEncodingAQueueFileMayHave) {
   EXPECT_TRUE(JournalTexts().empty());
 }
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name))
-      old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST_F(QueueRestoreTest, ReadsAFileWithoutAMarkInTheLocaleCharset) {
   // A windows-1251 locale of our own, compiled into the sandbox.
   const std::string locales = sandbox.Path("locales");
@@ -115,8 +101,8 @@ TEST_F(QueueRestoreTest, ReadsAFileWithoutAMarkInTheLocaleCharset) {
   const std::string image = Image("фото.jpg");
   WriteUpload("1_0.txt", sandbox.Path("photos/") + "\xF4\xEE\xF2\xEE.jpg\r\n");  // фото
   {
-    ScopedEnv path("LOCPATH", locales);
-    ScopedEnv charset("LC_ALL", "ru_RU.CP1251");
+    test::ScopedEnv path("LOCPATH", locales.c_str());
+    test::ScopedEnv charset("LC_ALL", "ru_RU.CP1251");
     dlg->RestoreQueue();
   }
   EXPECT_EQ(page.CallsOf("AppendImage"), (Strings{AppendCall("1_0.txt", image)}));
