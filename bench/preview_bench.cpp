@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app_paths_in.h"
 #include "fake_page.h"
 #include "fake_shell.h"
 #include "jpeg_maker.h"
@@ -33,19 +34,6 @@ struct Set {
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-AppPaths PathsIn(const std::string& root) {
-  AppPaths paths;
-  paths.appDir = root + "/app";
-  paths.appName = "ostrel";
-  paths.designDir = paths.appDir + "/Design";
-  paths.dataDir = root + "/data";
-  paths.logDir = paths.dataDir + "/Log";
-  paths.uploadDir = paths.dataDir + "/Upload";
-  paths.profileFile = root + "/config/ostrel.conf";
-  paths.installationFile = paths.appDir + "/ostrel.ini";
-  return paths;
 }
 
 bool Installed(const char* program) {
@@ -75,7 +63,7 @@ void MakeFiles(const std::string& folder, Set& set, unsigned& seed) {
 
 // Milliseconds per file of `CreatePreviewFile`, on this thread alone.
 double OursPerImage(const std::string& root, const Set& set) {
-  COstrelDlg dlg(PathsIn(root + "/ours"));
+  COstrelDlg dlg(test::AppPathsIn(root + "/ours"));
   int n = 0;
   const auto start = Clock::now();
   for (const std::string& file : set.files)
@@ -137,14 +125,14 @@ void FolderTimes(const std::string& root, const std::string& folder,
   test::FakeShell shell;
   double pooled, oneByOne;
   {
-    COstrelDlg dlg(PathsIn(root + "/pooled"));
+    COstrelDlg dlg(test::AppPathsIn(root + "/pooled"));
     dlg.Attach(&page, &shell);
     const auto start = Clock::now();
     dlg.AddImageFolder(folder);
     pooled = Seconds(start);
   }
   {
-    COstrelDlg dlg(PathsIn(root + "/single"));
+    COstrelDlg dlg(test::AppPathsIn(root + "/single"));
     dlg.Attach(&page, &shell);
     const auto start = Clock::now();
     for (const std::string& file : files)

@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "app_paths_in.h"
 #include "fake_page.h"
 #include "fake_shell.h"
 #include "jpeg_maker.h"
@@ -25,19 +26,6 @@ namespace {
 constexpr int kImages = 200;
 constexpr int kKills = 20;
 
-AppPaths PathsIn(const std::string& root) {
-  AppPaths paths;
-  paths.appDir = root + "/app";
-  paths.appName = "ostrel";
-  paths.designDir = paths.appDir + "/Design";
-  paths.dataDir = root + "/data";
-  paths.logDir = paths.dataDir + "/Log";
-  paths.uploadDir = paths.dataDir + "/Upload";
-  paths.profileFile = root + "/config/ostrel.conf";
-  paths.installationFile = paths.appDir + "/ostrel.ini";
-  return paths;
-}
-
 std::size_t QueueFileCount(const std::string& uploadDir) {
   const auto entries = ListDirectory(uploadDir, ".txt");
   return entries ? entries->size() : 0;
@@ -45,7 +33,7 @@ std::size_t QueueFileCount(const std::string& uploadDir) {
 
 // The child: adds the folder and ends; the parent kills it somewhere on the way.
 [[noreturn]] void AddFolderAndExit(const std::string& root, const std::string& folder) {
-  COstrelDlg dlg(PathsIn(root));
+  COstrelDlg dlg(test::AppPathsIn(root));
   dlg.AddImageFolder(folder);
   _exit(0);
 }
@@ -76,7 +64,7 @@ TEST(QueueKill, EveryQueueFileLeftBehindIsWholeAndRestores) {
 
   for (int round = 0; round < kKills; ++round) {
     const std::string root = sandbox.Path("run" + std::to_string(round));
-    const AppPaths paths = PathsIn(root);
+    const AppPaths paths = test::AppPathsIn(root);
     std::filesystem::create_directories(paths.uploadDir);
     const std::size_t target = std::uniform_int_distribution<std::size_t>(0, kImages - 1)(random);
     const pid_t child = fork();
