@@ -165,14 +165,19 @@ class EventMapTest(unittest.TestCase):
         action()
         wait_for(lambda: len(self.app.journal_records()) > count, 20, "a new journal record")
 
-    def test_ids(self):
+    def pick_image_in_file_dialog(self):
+        """Clicks "addFile" and types the image's path into the dialog it opens."""
         app = self.app
-        # addFile: the file dialog; a typed path picks the image.
         app.click("addFile")
         dialog = app.wait_for_window("Укажите JPG файл")
         app.key(dialog, "ctrl+l")
         app.xdotool("type", "--delay", "20", self.image)
         app.xdotool("key", "Return")
+
+    def test_ids(self):
+        app = self.app
+        # addFile: the file dialog; a typed path picks the image.
+        self.pick_image_in_file_dialog()
         app.wait_for_journal("Добавлен файл: \"%s\"" % self.image)
         wait_for(lambda: app.execute("return document.querySelectorAll('.ImagePreview').length;")
                  == 1, 10, "the image's card")
@@ -203,11 +208,7 @@ class EventMapTest(unittest.TestCase):
 
     def test_classes(self):
         app = self.app
-        app.click("addFile")
-        dialog = app.wait_for_window("Укажите JPG файл")
-        app.key(dialog, "ctrl+l")
-        app.xdotool("type", "--delay", "20", self.image)
-        app.xdotool("key", "Return")
+        self.pick_image_in_file_dialog()
         wait_for(lambda: app.execute("return document.querySelectorAll('.ImagePreview').length;")
                  == 1, 20, "the image's card")
         # The desktop hands a local file to its program as a path.
