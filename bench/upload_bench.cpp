@@ -182,32 +182,75 @@ void WaitForANewSecond() {
 }
 
 struct Line {
-  double ours, curl;  // seconds, best of the rounds
+  double ours = 1e9, curl = 1e9;  // seconds, best of the rounds
+  double curlPairs = 1e9;         // FTP small files: curl storing two files per entry
 };
 
-void Report(const std::string& protocol, const FileSet& large, const Line& largeLine,
-            const FileSet& small, const Line& smallLine, double largeTarget, double smallTarget) {
-  const double mb = static_cast<double>(large.bytes) / 1e6;
-  const double oursRate = mb / largeLine.ours, curlRate = mb / largeLine.curl;
-  const double oursEntry = 1000 * smallLine.ours / static_cast<double>(small.paths.size());
-  const double curlFile = 1000 * smallLine.curl / static_cast<double>(small.paths.size());
+void ReportLarge(const char* protocol, const FileSet& files, const Line& line, double target) {
+  const double mb = static_cast<double>(files.bytes) / 1e6;
+  const double oursRate = mb / line.ours, curlRate = mb / line.curl;
   std::printf("%-5s %-16s ours %8.1f MB/s   curl %8.1f MB/s   ratio %.2f (target >= %.2f)\n",
-              protocol.c_str(), large.label.c_str(), oursRate, curlRate, oursRate / curlRate,
-              largeTarget);
-  std::printf("%-5s %-16s ours %8.3f ms/entry curl %8.3f ms/file ratio %.2f (target <= %.2f)\n",
-              protocol.c_str(), small.label.c_str(), oursEntry, curlFile, oursEntry / curlFile,
-              smallTarget);
+              protocol, files.label.c_str(), oursRate, curlRate, oursRate / curlRate, target);
 }
 
-int Main() {
+void ReportSmall(const char* protocol, const FileSet& files, const Line& line, double target) {
+  const double count = static_cast<double>(files.paths.size());
+  const double oursEntry = 1000 * line.ours / count, curlFile = 1000 * line.curl / count;
+  std::printf("%-5s %-16s ours %8.3f ms/entry curl %8.3f ms/file ratio %.2f (target <= %.2f)\n",
+              protocol, files.label.c_str(), oursEntry, curlFile, oursEntry / curlFile, target);
+}
+
+void ReportPairs(const FileSet& files, const Line& line) {
+  const double count = static_cast<double>(files.paths.size());
+  std::printf(
+      "FTP   %-16s ours %8.3f ms/entry curl %8.3f ms/pair ratio %.2f (image and a "
+      "descriptor-sized file per entry, for reference)\n",
+      files.label.c_str(), 1000 * line.ours / count, 1000 * line.curlPairs / count,
+      line.ours / line.curlPairs);
+}
+
+// The cases named on the command line ("ftp-large", "ftp-small", "http-large",
+// "http-small"), or all of them.
+struct Cases {
+  bool ftpLarge = true, ftpSmall = true, httpLarge = true, httpSmall = true;
+};
+
+bool ParseCases(int argc, char** argv, Cases& cases) {
+  if (argc <= 1)
+    return true;
+  cases = {false, false, false, false};
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    bool* flag = name == "ftp-large"    ? &cases.ftpLarge
+                 : name == "ftp-small"  ? &cases.ftpSmall
+                 : name == "http-large" ? &cases.httpLarge
+                 : name == "http-small" ? &cases.httpSmall
+                                        : nullptr;
+    if (!flag) {
+      std::fprintf(stderr,
+                   "usage: upload_bench [ftp-large] [ftp-small] [http-large] "
+                   "[http-small]\n");
+      return false;
+    }
+    *flag = true;
+  }
+  return true;
+}
+
+int Main(const Cases& cases) {
   Sandbox sandbox;
   LocalService service;
-  const FileSet large = MakeFiles(sandbox.Path("large"), "20x20MB", 20, 20u << 20);
-  const FileSet small = MakeFiles(sandbox.Path("small"), "500x100KB", 500, 100u << 10);
-  // Each small image with a file of a descriptor's size beside it: the same stores as an
-  // entry of ours makes, for curl to upload in one invocation.
-  FileSet pairs = MakeFiles(sandbox.Path("descriptors"), "pairs", 500, 330);
-  pairs.paths.insert(pairs.paths.end(), small.paths.begin(), small.paths.end());
+  FileSet large, small, pairs;
+  if (cases.ftpLarge || cases.httpLarge)
+    large = MakeFiles(sandbox.Path("large"), "20x20MB", 20, 20u << 20);
+  if (cases.ftpSmall || cases.httpSmall)
+    small = MakeFiles(sandbox.Path("small"), "500x100KB", 500, 100u << 10);
+  if (cases.ftpSmall) {
+    // Each small image with a file of a descriptor's size beside it: the same stores as an
+    // entry of ours makes, for curl to upload in one invocation.
+    pairs = MakeFiles(sandbox.Path("descriptors"), "pairs", 500, 330);
+    pairs.paths.insert(pairs.paths.end(), small.paths.begin(), small.paths.end());
+  }
   BenchWindow window(sandbox, service);
   constexpr int kRounds = 3;
 
@@ -215,8 +258,8 @@ int Main() {
   bool allComplete = true;
   // Ours and curl take turns, so both see the same state of a busy machine; the best of
   // the rounds counts.
-  auto measure = [&](const FileSet& files, bool http) {
-    Line line{1e9, 1e9};
+  auto measure = [&](const FileSet& files, bool http, const FileSet* curlPairs = nullptr) {
+    Line line;
     for (int round = 0; round < kRounds; ++round) {
       if (!http)
         WaitForANewSecond();  // each FTP run makes a run directory of its second
@@ -226,6 +269,8 @@ int Main() {
       line.ours = std::min(line.ours, result.seconds);
       line.curl = std::min(
           line.curl, http ? CurlHttp(sandbox, service, files) : CurlFtp(service, files, round));
+      if (curlPairs)
+        line.curlPairs = std::min(line.curlPairs, CurlFtp(service, *curlPairs, round));
     }
     return line;
   };
@@ -234,22 +279,18 @@ int Main() {
       "Upload benchmark on 127.0.0.1 against service/ (pyftpdlib FTP, python-multipart "
       "HTTP), best of %d rounds\n\n",
       kRounds);
-  const Line ftpLarge = measure(large, false);
-  const Line ftpSmall = measure(small, false);
-  double curlPairs = 1e9;
-  for (int round = 0; round < kRounds; ++round) {
-    curlPairs = std::min(curlPairs, CurlFtp(service, pairs, round));
+  std::fflush(stdout);
+  if (cases.ftpLarge)
+    ReportLarge("FTP", large, measure(large, false), 0.85);
+  if (cases.ftpSmall) {
+    const Line line = measure(small, false, &pairs);
+    ReportSmall("FTP", small, line, 2.0);
+    ReportPairs(small, line);
   }
-  const Line httpLarge = measure(large, true);
-  const Line httpSmall = measure(small, true);
-
-  Report("FTP", large, ftpLarge, small, ftpSmall, 0.85, 2.0);
-  std::printf(
-      "FTP   %-16s ours %8.3f ms/entry curl %8.3f ms/pair ratio %.2f (image and a "
-      "descriptor-sized file per entry, for reference)\n",
-      small.label.c_str(), 1000 * ftpSmall.ours / 500, 1000 * curlPairs / 500,
-      ftpSmall.ours / curlPairs);
-  Report("HTTP", large, httpLarge, small, httpSmall, 0.85, 1.5);
+  if (cases.httpLarge)
+    ReportLarge("HTTP", large, measure(large, true), 0.85);
+  if (cases.httpSmall)
+    ReportSmall("HTTP", small, measure(small, true), 1.5);
   std::printf(
       "UI    longest gap between loop iterations during the runs: %.1f ms "
       "(target <= 50)\n",
@@ -262,6 +303,9 @@ int Main() {
 }  // namespace
 }  // namespace ostrel::test
 
-int main() {
-  return ostrel::test::Main();
+int main(int argc, char** argv) {
+  ostrel::test::Cases cases;
+  if (!ostrel::test::ParseCases(argc, argv, cases))
+    return 2;
+  return ostrel::test::Main(cases);
 }

@@ -44,9 +44,11 @@ std::string TempFolder() {
   return folder && *folder ? folder : "/tmp";
 }
 
-// 0 or the error number of the failure.
+// 0 or the error number of the failure. The file is the fresh, empty one CreateTempFile made;
+// opening it with O_TRUNC would make ext4 write it out at close (its guard for files replaced
+// by truncation) and then free and discard that block when the worker deletes it.
 int WriteAll(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0)
     return LastSystemError();
   std::size_t done = 0;
