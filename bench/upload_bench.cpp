@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app_paths_in.h"
 #include "local_service.h"
 #include "platform/local_time.h"
 #include "queue/queue_file.h"
@@ -66,15 +67,7 @@ struct RunResult {
 class BenchWindow {
  public:
   BenchWindow(const Sandbox& sandbox, const LocalService& service) {
-    AppPaths paths;
-    paths.appDir = sandbox.Path("app");
-    paths.appName = "ostrel";
-    paths.designDir = paths.appDir + "/Design";
-    paths.dataDir = sandbox.Path("data");
-    paths.logDir = paths.dataDir + "/Log";
-    paths.uploadDir = paths.dataDir + "/Upload";
-    paths.profileFile = sandbox.Path("config/ostrel.conf");
-    paths.installationFile = paths.appDir + "/ostrel.ini";
+    const AppPaths paths = AppPathsIn(sandbox.path());
     sandbox.WriteFile("app/ostrel.ini", service.InstallationText());
     dlg_ = std::make_unique<COstrelDlg>(paths);
     dlg_->messages.SetWake([this] {
@@ -82,15 +75,7 @@ class BenchWindow {
       woken_ = true;
       wake_.notify_all();
     });
-    UploadTarget& target = dlg_->auth.target;
-    target.uid = "1001";
-    target.aid = "5001";
-    target.ftpHost = "127.0.0.1";
-    target.ftpPort = std::to_string(service.ftpPort());
-    target.ftpLogin = service.ftpLogin();
-    target.ftpPassword = service.ftpPassword();
-    target.httpUrl = service.UploadUrl();
-    target.httpAuthorization = service.httpAuthorization();
+    dlg_->auth.target = service.DemoTarget();
   }
 
   RunResult Run(const FileSet& files, bool useHttp) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/socket_registry.h"
+#include "platform/curl_socket_hooks.h"
 
 namespace ostrel {
 
@@ -54,22 +54,6 @@ std::string Escaped(CURL* curl, const std::string& bytes) {
   std::string out(escaped);
   curl_free(escaped);
   return out;
-}
-
-curl_socket_t OpenSocket(void* registry, curlsocktype, curl_sockaddr* address) {
-  const int fd = static_cast<SocketRegistry*>(registry)->Open(address->family, address->socktype,
-                                                              address->protocol);
-  return fd < 0 ? CURL_SOCKET_BAD : fd;
-}
-
-int CloseSocket(void* registry, curl_socket_t fd) {
-  return static_cast<SocketRegistry*>(registry)->Close(fd);
-}
-
-int OnSocketOptions(void* registry, curl_socket_t fd, curlsocktype purpose) {
-  if (purpose == CURLSOCKTYPE_ACCEPT)
-    static_cast<SocketRegistry*>(registry)->AddAccepted(fd);
-  return CURL_SOCKOPT_OK;
 }
 
 struct LocalFile {
@@ -135,14 +119,8 @@ FtpSession::FtpSession(Options options) : options_(std::move(options)) {
   curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, limit * 1000);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limit);
-  if (options_.sockets) {
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, options_.sockets);
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket);
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, options_.sockets);
-    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &OnSocketOptions);
-    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, options_.sockets);
-  }
+  if (options_.sockets)
+    RouteSocketsThrough(curl, options_.sockets);
 }
 
 FtpSession::~FtpSession() {

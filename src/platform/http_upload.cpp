@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/socket_registry.h"
+#include "platform/curl_socket_hooks.h"
 
 namespace ostrel {
 
@@ -50,16 +50,6 @@ std::size_t ReadPiece(char* buffer, std::size_t size, std::size_t count, void* r
 int SeekPiece(void* reader, curl_off_t offset, int origin) {
   return static_cast<PieceReader*>(reader)->Seek(offset, origin) ? CURL_SEEKFUNC_OK
                                                                  : CURL_SEEKFUNC_CANTSEEK;
-}
-
-curl_socket_t OpenSocket(void* registry, curlsocktype, curl_sockaddr* address) {
-  const int fd = static_cast<SocketRegistry*>(registry)->Open(address->family, address->socktype,
-                                                              address->protocol);
-  return fd < 0 ? CURL_SOCKET_BAD : fd;
-}
-
-int CloseSocket(void* registry, curl_socket_t fd) {
-  return static_cast<SocketRegistry*>(registry)->Close(fd);
 }
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
@@ -193,12 +183,8 @@ HttpReply HttpUploader::Post(const HttpUploadRequest& request) {
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpCallbacks::OnTransfer);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange);
-  if (options_.sockets) {
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, options_.sockets);
-    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket);
-    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, options_.sockets);
-  }
+  if (options_.sockets)
+    RouteSocketsThrough(handle, options_.sockets);
 
   reply.curlCode = curl_easy_perform(handle);
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);

@@ -64,23 +64,9 @@ class UploadFixture : public QueueFixture {
     page.Add("authServer").value = service.AuthServer();
     page.Add("authLogin").value = "demo";
     page.Add("authPassword").value = "demo";
-    dlg->auth.target = ServiceTarget();
+    dlg->auth.target = service.DemoTarget();
     page.Add("StartUpload").className = "StartEnabled";
     page.Add("StopUpload").className = "StopDisabled";
-  }
-
-  // What the service's authorization hands out for the demo account.
-  UploadTarget ServiceTarget() const {
-    UploadTarget target;
-    target.uid = "1001";
-    target.aid = "5001";
-    target.ftpHost = "127.0.0.1";
-    target.ftpPort = std::to_string(service.ftpPort());
-    target.ftpLogin = service.ftpLogin();
-    target.ftpPassword = service.ftpPassword();
-    target.httpUrl = service.UploadUrl();
-    target.httpAuthorization = service.httpAuthorization();
-    return target;
   }
 
   void UseMode(UploadMode mode) {

@@ -301,4 +301,17 @@ bool LocalService::WaitFor(const std::function<bool()>& condition,
   return true;
 }
 
+UploadTarget LocalService::DemoTarget() const {
+  UploadTarget target;
+  target.uid = "1001";
+  target.aid = "5001";
+  target.ftpHost = "127.0.0.1";
+  target.ftpPort = std::to_string(ftpPort());
+  target.ftpLogin = ftpLogin();
+  target.ftpPassword = ftpPassword();
+  target.httpUrl = UploadUrl();
+  target.httpAuthorization = httpAuthorization();
+  return target;
+}
+
 }  // namespace ostrel::test

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "auth/auth_state.h"
 #include "sandbox.h"
 
 namespace ostrel::test {
@@ -74,6 +75,8 @@ class LocalService {
   std::string AuthServer() const;
   // "http://127.0.0.1:<upload port>/upload"
   std::string UploadUrl() const;
+  // What the authorization hands out for the demo account.
+  ostrel::UploadTarget DemoTarget() const;
   // An installation file for the client that points at this service.
   std::string InstallationText() const;
 
