@@ -31,7 +31,8 @@ const EventEntry kEventMap[] = {
 const EventEntry* FindEntry(const ClickedElement& element) {
   for (const EventEntry& entry : kEventMap) {
     const std::string& subject = entry.byId ? element.id : element.className;
-    if (subject == entry.name) return &entry;
+    if (subject == entry.name)
+      return &entry;
   }
   return nullptr;
 }
@@ -42,7 +43,9 @@ bool MessagePausesWorker(MessageId id) {
 
 }  // namespace
 
-int COstrelDlg::OnStopUpload(const ClickedElement*) { return StopUploadWorker(); }
+int COstrelDlg::OnStopUpload(const ClickedElement*) {
+  return StopUploadWorker();
+}
 
 void COstrelDlg::PauseWorker() {
   if (pauseDepth_++ == 0 && WorkerExists()) {
@@ -51,12 +54,14 @@ void COstrelDlg::PauseWorker() {
 }
 
 void COstrelDlg::ResumeWorker() {
-  if (--pauseDepth_ == 0 && pauseLock_.owns_lock()) pauseLock_.unlock();
+  if (--pauseDepth_ == 0 && pauseLock_.owns_lock())
+    pauseLock_.unlock();
 }
 
 void COstrelDlg::HoldEvents(bool hold) {
   holdDepth_ += hold ? 1 : -1;
-  if (holdDepth_ == 0 && handlerDepth_ == 0) ReleaseHeldEvents();
+  if (holdDepth_ == 0 && handlerDepth_ == 0)
+    ReleaseHeldEvents();
 }
 
 void COstrelDlg::DispatchClick(const ClickedElement& element) {
@@ -69,34 +74,54 @@ void COstrelDlg::DispatchClick(const ClickedElement& element) {
 
 void COstrelDlg::RunClick(const ClickedElement& element) {
   const EventEntry* entry = FindEntry(element);
-  if (!entry) return;
+  if (!entry)
+    return;
   ++handlerDepth_;
-  if (entry->pausesWorker) PauseWorker();
+  if (entry->pausesWorker)
+    PauseWorker();
   (this->*entry->handler)(&element);
-  if (entry->pausesWorker) ResumeWorker();
-  if (--handlerDepth_ == 0) ReleaseHeldEvents();
+  if (entry->pausesWorker)
+    ResumeWorker();
+  if (--handlerDepth_ == 0)
+    ReleaseHeldEvents();
 }
 
 void COstrelDlg::DispatchMessage(const WindowMessage& message) {
   ++handlerDepth_;
   const bool pauses = MessagePausesWorker(message.id);
-  if (pauses) PauseWorker();
+  if (pauses)
+    PauseWorker();
   switch (message.id) {
-    case WM_JOURNAL_TEXT: OnJournalText(message); break;
-    case WM_UPLOAD_FINISHED: OnUploadFinished(message); break;
-    case WM_BLOCK_IMAGE: OnBlockImage(message); break;
-    case WM_REMOVE_IMAGE: OnRemoveImage(message); break;
-    case WM_UPLOAD_PROGRESS: OnUploadProgress(message); break;
-    case WM_STARTUP_LOAD: OnStartupLoad(); break;
+    case WM_JOURNAL_TEXT:
+      OnJournalText(message);
+      break;
+    case WM_UPLOAD_FINISHED:
+      OnUploadFinished(message);
+      break;
+    case WM_BLOCK_IMAGE:
+      OnBlockImage(message);
+      break;
+    case WM_REMOVE_IMAGE:
+      OnRemoveImage(message);
+      break;
+    case WM_UPLOAD_PROGRESS:
+      OnUploadProgress(message);
+      break;
+    case WM_STARTUP_LOAD:
+      OnStartupLoad();
+      break;
   }
-  if (pauses) ResumeWorker();
-  if (--handlerDepth_ == 0) ReleaseHeldEvents();
+  if (pauses)
+    ResumeWorker();
+  if (--handlerDepth_ == 0)
+    ReleaseHeldEvents();
 }
 
 void COstrelDlg::DeliverPostedMessages() {
   while (holdDepth_ == 0) {
     auto next = messages.Take();
-    if (!next) return;
+    if (!next)
+      return;
     DispatchMessage(next->second);
     messages.MarkHandled(next->first);
   }
@@ -108,7 +133,8 @@ void COstrelDlg::ReleaseHeldEvents() {
     heldClicks_.erase(heldClicks_.begin());
     RunClick(element);
   }
-  if (holdDepth_ == 0) DeliverPostedMessages();
+  if (holdDepth_ == 0)
+    DeliverPostedMessages();
 }
 
 }  // namespace ostrel

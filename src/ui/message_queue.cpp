@@ -18,13 +18,15 @@ std::uint64_t MessageQueue::Post(WindowMessage message) {
     queue_.emplace_back(ticket, std::move(message));
     wake = wake_;
   }
-  if (wake) wake();
+  if (wake)
+    wake();
   return ticket;
 }
 
 std::optional<std::pair<std::uint64_t, WindowMessage>> MessageQueue::Take() {
   std::lock_guard lock(mutex_);
-  if (queue_.empty()) return std::nullopt;
+  if (queue_.empty())
+    return std::nullopt;
   auto front = std::move(queue_.front());
   queue_.pop_front();
   return front;
@@ -51,9 +53,8 @@ std::uint64_t MessageQueue::HandledUpTo() const {
 void MessageQueue::WaitHandled(std::uint64_t ticket, std::chrono::milliseconds timeout,
                                const std::function<bool()>& interrupted) {
   std::unique_lock lock(mutex_);
-  handled_.wait_for(lock, timeout, [&] {
-    return handledUpTo_ >= ticket || (interrupted && interrupted());
-  });
+  handled_.wait_for(lock, timeout,
+                    [&] { return handledUpTo_ >= ticket || (interrupted && interrupted()); });
 }
 
 void MessageQueue::Interrupt() {

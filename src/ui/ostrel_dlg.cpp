@@ -19,12 +19,23 @@ std::string HtmlEscaped(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -37,7 +48,9 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
-const char* Checked(bool on) { return on ? "CHECKED" : "UNCHECKED"; }
+const char* Checked(bool on) {
+  return on ? "CHECKED" : "UNCHECKED";
+}
 
 }  // namespace
 
@@ -65,7 +78,8 @@ std::string COstrelDlg::OnInitDialog() {
   std::string text;
   if (ReadTextLines(paths.designDir + "/content.htm", lines)) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) text += "\r\n";
+      if (i > 0)
+        text += "\r\n";
       text += lines[i];
     }
   }
@@ -87,7 +101,8 @@ std::string COstrelDlg::FillTemplate(const std::string& templateText) const {
       {"$LogName$", journalPath},
   };
   std::string text = templateText;
-  for (const auto& [name, value] : placeholders) ReplaceAll(text, name, HtmlEscaped(value));
+  for (const auto& [name, value] : placeholders)
+    ReplaceAll(text, name, HtmlEscaped(value));
   return text;
 }
 
@@ -106,21 +121,28 @@ void COstrelDlg::OnCancel() {
   shell().EndDialog();
 }
 
-void COstrelDlg::OnExitCommand() { OnOK(); }
+void COstrelDlg::OnExitCommand() {
+  OnOK();
+}
 
 int COstrelDlg::OnStartupLoad() {
-  if (!page().HasDocument()) return 0;
+  if (!page().HasDocument())
+    return 0;
   page().Refresh();
-  while (page().ReadyState() != "complete" && !closing) shell().HandleOneMessage();
+  while (page().ReadyState() != "complete" && !closing)
+    shell().HandleOneMessage();
   const std::string title = page().Title();
   shell().SetCaption(title + " - загружаются изображения...");
   RestoreQueue();
-  if (closing) return 0;
+  if (closing)
+    return 0;
   UpdateQueueSummary();
-  if (closing) return 0;
+  if (closing)
+    return 0;
   shell().SetCaption(title + " - загружается журнал...");
   LoadJournalTail();
-  if (closing) return 0;
+  if (closing)
+    return 0;
   shell().SetCaption(title);
   return 0;
 }

@@ -10,13 +10,14 @@ namespace ostrel {
 // pointer, captured at the moment of the click.
 struct ClickedElement {
   std::string id;
-  std::string className;  // the whole class attribute
+  std::string className;                          // the whole class attribute
   std::map<std::string, std::string> attributes;  // string-valued attributes only
   std::string innerText;
 
   std::optional<std::string> Attribute(const std::string& name) const {
     auto it = attributes.find(name);
-    if (it == attributes.end()) return std::nullopt;
+    if (it == attributes.end())
+      return std::nullopt;
     return it->second;
   }
 };
@@ -40,8 +41,7 @@ class Page {
   virtual void SetClass(const std::string& id, const std::string& className) = 0;
   virtual void SetInnerHtml(const std::string& id, const std::string& html) = 0;
   virtual void Click(const std::string& id) = 0;
-  virtual std::optional<std::string> Attribute(const std::string& id,
-                                               const std::string& name) = 0;
+  virtual std::optional<std::string> Attribute(const std::string& id, const std::string& name) = 0;
 
   // The form exchange: `value`, `innerText` and the state of check boxes.
   virtual std::optional<std::string> Value(const std::string& id) = 0;

@@ -16,8 +16,7 @@ std::string AppendImageCall(const std::string& imageId, const std::string& image
                             const std::string& previewUrl);
 std::string RemoveImageCall(const std::string& imageId);
 std::string BlockImageCall(bool enable, const std::string& imageId);
-std::string DoProgressCall(double percent, const std::string& speed,
-                           const std::string& finishTime);
+std::string DoProgressCall(double percent, const std::string& speed, const std::string& finishTime);
 std::string ShowProgressCall();
 std::string HideProgressCall();
 

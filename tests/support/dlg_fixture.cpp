@@ -5,7 +5,9 @@
 
 namespace ostrel::test {
 
-void DlgFixture::SetUp() { MakeDlg(); }
+void DlgFixture::SetUp() {
+  MakeDlg();
+}
 
 AppPaths DlgFixture::SandboxPaths() const {
   AppPaths paths;

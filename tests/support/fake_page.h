@@ -34,7 +34,8 @@ class FakePage : public Page {
 
   bool HasDocument() override { return hasDocument; }
   void RunScript(const std::string& script) override {
-    if (hasDocument) scripts.push_back(script);
+    if (hasDocument)
+      scripts.push_back(script);
   }
   std::string Title() override { return hasDocument ? title : std::string(); }
   std::string ReadyState() override { return readyState; }
@@ -42,57 +43,71 @@ class FakePage : public Page {
 
   bool HasElement(const std::string& id) override { return Find(id) != nullptr; }
   void SetClass(const std::string& id, const std::string& name) override {
-    if (auto* e = Find(id)) e->className = name;
+    if (auto* e = Find(id))
+      e->className = name;
   }
   void SetInnerHtml(const std::string& id, const std::string& html) override {
-    if (auto* e = Find(id)) e->innerHtml = html;
+    if (auto* e = Find(id))
+      e->innerHtml = html;
   }
   void Click(const std::string& id) override {
-    if (auto* e = Find(id)) ++e->clicks;
+    if (auto* e = Find(id))
+      ++e->clicks;
   }
   std::optional<std::string> Attribute(const std::string& id, const std::string& name) override {
     auto* e = Find(id);
-    if (!e) return std::nullopt;
+    if (!e)
+      return std::nullopt;
     auto it = e->attributes.find(name);
-    if (it == e->attributes.end()) return std::nullopt;
+    if (it == e->attributes.end())
+      return std::nullopt;
     return it->second;
   }
   std::optional<std::string> Value(const std::string& id) override {
-    if (auto* e = Find(id)) return e->value;
+    if (auto* e = Find(id))
+      return e->value;
     return std::nullopt;
   }
   void SetValue(const std::string& id, const std::string& value) override {
-    if (auto* e = Find(id)) e->value = value;
+    if (auto* e = Find(id))
+      e->value = value;
   }
   std::optional<std::string> InnerText(const std::string& id) override {
-    if (auto* e = Find(id)) return e->innerText;
+    if (auto* e = Find(id))
+      return e->innerText;
     return std::nullopt;
   }
   void SetInnerText(const std::string& id, const std::string& text) override {
-    if (auto* e = Find(id)) e->innerText = text;
+    if (auto* e = Find(id))
+      e->innerText = text;
   }
   std::optional<int> CheckState(const std::string& id) override {
-    if (auto* e = Find(id)) return e->checkState;
+    if (auto* e = Find(id))
+      return e->checkState;
     return std::nullopt;
   }
   void SetCheckState(const std::string& id, int state) override {
-    if (auto* e = Find(id); e && e->checkState) e->checkState = state;
+    if (auto* e = Find(id); e && e->checkState)
+      e->checkState = state;
   }
 
   // The scripts that call `function`, in order.
   std::vector<std::string> CallsOf(const std::string& function) const {
     std::vector<std::string> out;
     for (const auto& s : scripts) {
-      if (s.rfind(function + "(", 0) == 0) out.push_back(s);
+      if (s.rfind(function + "(", 0) == 0)
+        out.push_back(s);
     }
     return out;
   }
 
  private:
   Element* Find(const std::string& id) {
-    if (!hasDocument) return nullptr;
+    if (!hasDocument)
+      return nullptr;
     auto it = elements.find(id);
-    if (it == elements.end() || it->second.count != 1) return nullptr;
+    if (it == elements.end() || it->second.count != 1)
+      return nullptr;
     return &it->second;
   }
 };

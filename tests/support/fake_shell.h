@@ -33,10 +33,12 @@ class FakeShell : public Shell {
   void SetCaption(const std::string& caption) override { captions.push_back(caption); }
   void SetWaitCursor(bool wait) override {
     waitCursorDepth += wait ? 1 : -1;
-    if (waitCursorDepth > maxWaitCursorDepth) maxWaitCursorDepth = waitCursorDepth;
+    if (waitCursorDepth > maxWaitCursorDepth)
+      maxWaitCursorDepth = waitCursorDepth;
   }
   void HandleOneMessage() override {
-    if (onHandleMessage) onHandleMessage();
+    if (onHandleMessage)
+      onHandleMessage();
   }
   bool MessageWaiting() override { return waiting && waiting(); }
   void EndDialog() override { ++endDialogs; }
@@ -47,7 +49,8 @@ class FakeShell : public Shell {
 
  private:
   static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers) {
-    if (answers.empty()) return std::nullopt;
+    if (answers.empty())
+      return std::nullopt;
     auto answer = answers.front();
     answers.pop_front();
     return answer;

@@ -15,7 +15,8 @@ TEST(PageCallText, MatchesTheCallTextsThePageExpects) {
   EXPECT_EQ(RemoveImageCall("1_0.txt"), "RemoveImage( '1_0.txt' )");
   EXPECT_EQ(BlockImageCall(false, "1_0.txt"), "BlockImage( 'disable', '1_0.txt' )");
   EXPECT_EQ(BlockImageCall(true, "1_0.txt"), "BlockImage( 'enable', '1_0.txt' )");
-  EXPECT_EQ(DoProgressCall(50, "1.50 Mb/с", "12:00:02"), "doProgress( 50, '1.50 Mb/с', '12:00:02')");
+  EXPECT_EQ(DoProgressCall(50, "1.50 Mb/с", "12:00:02"),
+            "doProgress( 50, '1.50 Mb/с', '12:00:02')");
   EXPECT_EQ(ShowProgressCall(), "ShowProgress()");
   EXPECT_EQ(HideProgressCall(), "HideProgress()");
 }
