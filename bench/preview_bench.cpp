@@ -17,7 +17,7 @@
 #include "fake_page.h"
 #include "fake_shell.h"
 #include "jpeg_maker.h"
-#include "platform/jpeg_preview.h"
+#include "platform/image/jpeg_preview.h"
 #include "sandbox.h"
 #include "ui/ostrel_dlg.h"
 

@@ -17,7 +17,7 @@
 
 #include "app_paths_in.h"
 #include "local_service.h"
-#include "platform/local_time.h"
+#include "platform/text/local_time.h"
 #include "queue/queue_file.h"
 #include "sandbox.h"
 #include "ui/ostrel_dlg.h"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config clang-format
+  build-essential cmake pkg-config clang-format ccache
   libgtk-4-dev libwebkitgtk-6.0-dev libcurl4-openssl-dev
   libjpeg62-turbo-dev libsecret-1-dev libmagic-dev libglib2.0-dev
   libgtest-dev libgmock-dev

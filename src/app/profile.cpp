@@ -5,7 +5,7 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 namespace ostrel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/text_number.h"
+#include "platform/text/text_number.h"
 
 namespace ostrel {
 

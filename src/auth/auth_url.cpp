@@ -1,6 +1,6 @@
 #include "auth/auth_url.h"
 
-#include "platform/code_page.h"
+#include "platform/text/code_page.h"
 
 namespace ostrel {
 

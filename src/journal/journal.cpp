@@ -1,9 +1,9 @@
 // The journal: one record per call, appended to the day's file and mirrored into the page.
 #include "journal/journal.h"
 
-#include "journal/file_error.h"
-#include "platform/local_time.h"
-#include "platform/text_file.h"
+#include "platform/files/file_error.h"
+#include "platform/text/local_time.h"
+#include "platform/files/text_file.h"
 #include "ui/ostrel_dlg.h"
 #include "ui/page_call.h"
 

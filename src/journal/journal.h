@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "ui/message_queue.h"
+#include "loop/message_queue.h"
 
 namespace ostrel {
 

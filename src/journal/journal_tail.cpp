@@ -1,5 +1,5 @@
 #include "journal/journal.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace ostrel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/directory_listing.h"
+#include "platform/files/directory_listing.h"
 #include "queue/queue_text.h"
 #include "ui/ostrel_dlg.h"
 

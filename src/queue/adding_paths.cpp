@@ -2,7 +2,7 @@
 // AddImageFile once per file, in the order of the listing or of the dropped list.
 #include <sys/stat.h>
 
-#include "platform/directory_listing.h"
+#include "platform/files/directory_listing.h"
 #include "queue/adding_loop.h"
 #include "ui/ostrel_dlg.h"
 

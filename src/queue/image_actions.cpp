@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "journal/file_error.h"
-#include "platform/one_line.h"
-#include "platform/system_error.h"
+#include "platform/files/file_error.h"
+#include "platform/text/one_line.h"
+#include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
 #include "ui/ostrel_dlg.h"

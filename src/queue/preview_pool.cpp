@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/atomic_file.h"
-#include "platform/bmp_writer.h"
+#include "platform/files/atomic_file.h"
+#include "platform/image/bmp_writer.h"
 
 namespace ostrel {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/jpeg_preview.h"
+#include "platform/image/jpeg_preview.h"
 
 namespace ostrel {
 

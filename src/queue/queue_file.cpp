@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "journal/file_error.h"
-#include "platform/atomic_file.h"
-#include "platform/system_error.h"
-#include "platform/text_file.h"
+#include "platform/files/file_error.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/system_error.h"
+#include "platform/files/text_file.h"
 
 namespace ostrel {
 

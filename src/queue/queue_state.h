@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/local_time.h"
+#include "platform/text/local_time.h"
 #include "queue/preview_pool.h"
 
 namespace ostrel {

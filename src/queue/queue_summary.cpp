@@ -1,6 +1,6 @@
 #include "queue/queue_summary.h"
 
-#include "platform/decimal_format.h"
+#include "platform/text/decimal_format.h"
 #include "ui/ostrel_dlg.h"
 
 namespace ostrel {

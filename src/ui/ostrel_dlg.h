@@ -12,7 +12,7 @@
 #include "app/settings.h"
 #include "auth/auth_state.h"
 #include "queue/queue_state.h"
-#include "ui/message_queue.h"
+#include "loop/message_queue.h"
 #include "ui/page.h"
 #include "ui/shell.h"
 #include "upload/upload_state.h"

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "journal/file_error.h"
-#include "platform/code_page.h"
-#include "platform/system_error.h"
-#include "platform/temp_file.h"
+#include "platform/files/file_error.h"
+#include "platform/text/code_page.h"
+#include "platform/files/system_error.h"
+#include "platform/files/temp_file.h"
 
 namespace ostrel {
 

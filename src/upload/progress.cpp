@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/decimal_format.h"
-#include "platform/local_time.h"
+#include "platform/text/decimal_format.h"
+#include "platform/text/local_time.h"
 #include "ui/ostrel_dlg.h"
 #include "ui/page_call.h"
 

@@ -1,6 +1,6 @@
 #include "upload/run_state.h"
 
-#include "ui/message_queue.h"
+#include "loop/message_queue.h"
 
 namespace ostrel {
 

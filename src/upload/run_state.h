@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/socket_registry.h"
+#include "platform/net/socket_registry.h"
 
 namespace ostrel {
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "journal/file_error.h"
-#include "platform/directory_listing.h"
-#include "platform/system_error.h"
+#include "platform/files/file_error.h"
+#include "platform/files/directory_listing.h"
+#include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "upload/descriptor.h"
 #include "upload/ftp_transport.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "journal/journal.h"
-#include "ui/message_queue.h"
+#include "loop/message_queue.h"
 #include "upload/run_state.h"
 
 namespace ostrel {

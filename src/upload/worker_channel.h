@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "ui/messages.h"
+#include "loop/messages.h"
 
 namespace ostrel {
 

@@ -15,7 +15,7 @@
 #include "fake_page.h"
 #include "fake_shell.h"
 #include "jpeg_maker.h"
-#include "platform/directory_listing.h"
+#include "platform/files/directory_listing.h"
 #include "queue/queue_file.h"
 #include "sandbox.h"
 #include "ui/ostrel_dlg.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "local_service.h"
-#include "platform/local_time.h"
+#include "platform/text/local_time.h"
 #include "queue_fixture.h"
 #include "upload/upload_state.h"
 

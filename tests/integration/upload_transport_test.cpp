@@ -4,9 +4,9 @@
 #include <string>
 
 #include "local_service.h"
-#include "platform/ftp_session.h"
-#include "platform/http_upload.h"
-#include "platform/socket_registry.h"
+#include "platform/net/ftp_session.h"
+#include "platform/net/http_upload.h"
+#include "platform/net/socket_registry.h"
 #include "sandbox.h"
 
 namespace ostrel::test {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/rgb_image.h"
+#include "platform/image/rgb_image.h"
 
 namespace ostrel::test {
 

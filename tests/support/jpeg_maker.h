@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/rgb_image.h"
+#include "platform/image/rgb_image.h"
 
 namespace ostrel::test {
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/directory_listing.h"
+#include "platform/files/directory_listing.h"
 
 namespace ostrel::test {
 

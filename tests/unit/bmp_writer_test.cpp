@@ -1,4 +1,4 @@
-#include "platform/bmp_writer.h"
+#include "platform/image/bmp_writer.h"
 
 #include <gtest/gtest.h>
 

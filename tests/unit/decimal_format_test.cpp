@@ -1,4 +1,4 @@
-#include "platform/decimal_format.h"
+#include "platform/text/decimal_format.h"
 
 #include <gtest/gtest.h>
 

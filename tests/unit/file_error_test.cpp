@@ -1,4 +1,4 @@
-#include "journal/file_error.h"
+#include "platform/files/file_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/jpeg_preview.h"
+#include "platform/image/jpeg_preview.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "platform/one_line.h"
+#include "platform/text/one_line.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "image_decoder.h"
-#include "platform/file_url.h"
+#include "platform/text/file_url.h"
 #include "queue/queue_summary.h"
 #include "queue/queue_text.h"
 #include "queue_fixture.h"

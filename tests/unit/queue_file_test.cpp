@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "journal/file_error.h"
+#include "platform/files/file_error.h"
 #include "sandbox.h"
 
 namespace ostrel {

@@ -4,7 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "platform/file_url.h"
+#include "platform/text/file_url.h"
 #include "queue/queue_file.h"
 #include "queue_fixture.h"
 #include "scoped_env.h"

@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lock_holder.h"
-#include "platform/system_error.h"
+#include "platform/files/system_error.h"
 #include "sandbox.h"
 
 namespace ostrel::test {

@@ -1,4 +1,4 @@
-#include "platform/text_number.h"
+#include "platform/text/text_number.h"
 
 #include <gtest/gtest.h>
 

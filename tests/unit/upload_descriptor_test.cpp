@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "journal/file_error.h"
+#include "platform/files/file_error.h"
 #include "sandbox.h"
 #include "upload/descriptor.h"
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/content_sniffer.h"
-#include "platform/http_upload.h"
-#include "platform/socket_registry.h"
+#include "platform/image/content_sniffer.h"
+#include "platform/net/http_upload.h"
+#include "platform/net/socket_registry.h"
 #include "sandbox.h"
 
 namespace ostrel::test {

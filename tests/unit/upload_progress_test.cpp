@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/local_time.h"
+#include "platform/text/local_time.h"
 #include "queue_fixture.h"
 #include "upload/progress.h"
 
