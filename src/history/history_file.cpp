@@ -1,0 +1,104 @@
+#include "history/history_file.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "history/history_schema.h"
+#include "history/history_texts.h"
+#include "history/sqlite_statement.h"
+#include "platform/text/local_time.h"
+
+namespace ostrel {
+
+namespace {
+
+// Long enough for a short write of another program to end, short enough for a start.
+constexpr int kBusyMilliseconds = 500;
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// SQLITE_ROW's text of a one-row pragma, compared with `expected`.
+int ExpectPragma(sqlite3* db, const char* sql, const char* expected, int otherwise) {
+  SqliteStatement pragma(db, sql);
+  const int result = pragma.Step();
+  if (result != SQLITE_ROW)
+    return result;
+  return pragma.Text(0) == expected ? SQLITE_OK : otherwise;
+}
+
+int Prepare(sqlite3* db) {
+  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  int result = ExpectPragma(db, "PRAGMA journal_mode = WAL", "wal", SQLITE_CANTOPEN);
+  if (result == SQLITE_OK)
+    result = ExecuteSql(db, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
+  if (result == SQLITE_OK)
+    result = MigrateHistory(db);
+  // Damage past the first pages shows only when they are read: read them all now, once.
+  if (result == SQLITE_OK)
+    result = ExpectPragma(db, "PRAGMA quick_check", "ok", SQLITE_CORRUPT);
+  return result;
+}
+
+// The open, prepared database, or null with the failing code.
+sqlite3* OpenAsItIs(const std::string& path, int& code) {
+  sqlite3* db = nullptr;
+  code = sqlite3_open_v2(path.c_str(), &db,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  code &= 0xff;
+  if (code == SQLITE_OK)
+    code = Prepare(db);
+  if (code == SQLITE_OK)
+    return db;
+  sqlite3_close_v2(db);
+  return nullptr;
+}
+
+bool Damaged(int code) {
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+bool Locked(int code) {
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+}  // namespace
+
+std::string MoveHistoryAside(const std::string& path) {
+  const std::string stem = path + ".broken-" + FormatLocalTime(NowSeconds(), "%Y%m%d-%H%M%S");
+  std::string target = stem;
+  for (int n = 2; Exists(target) || Exists(target + "-wal"); ++n)
+    target = stem + "-" + std::to_string(n);
+  if (std::rename(path.c_str(), target.c_str()) != 0)
+    return {};
+  for (const char* companion : {"-wal", "-shm"}) {
+    if (Exists(path + companion))
+      std::rename((path + companion).c_str(), (target + companion).c_str());
+  }
+  return target;
+}
+
+OpenedHistory OpenHistoryFile(const std::string& path) {
+  OpenedHistory opened;
+  int code = SQLITE_OK;
+  opened.db = OpenAsItIs(path, code);
+  if (opened.db)
+    return opened;
+  if (Damaged(code) || Locked(code)) {
+    const bool locked = Locked(code);
+    const std::string movedTo = MoveHistoryAside(path);
+    if (!movedTo.empty()) {
+      opened.db = OpenAsItIs(path, code);
+      if (opened.db) {
+        opened.notice = MovedAsideText(locked, movedTo);
+        return opened;
+      }
+    }
+  }
+  opened.notice = NoHistoryText(path, code);
+  return opened;
+}
+
+}  // namespace ostrel
