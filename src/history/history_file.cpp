@@ -43,7 +43,9 @@ int Prepare(sqlite3* db) {
   return result;
 }
 
-// The open, prepared database, or null with the failing code.
+// The database connection (null when even that failed) and the code of the first failing
+// step. A failed connection is closed only after its file has been moved aside: closing it
+// would delete the -wal and -shm that belong to the damaged file.
 sqlite3* OpenAsItIs(const std::string& path, int& code) {
   sqlite3* db = nullptr;
   code = sqlite3_open_v2(path.c_str(), &db,
@@ -51,10 +53,7 @@ sqlite3* OpenAsItIs(const std::string& path, int& code) {
   code &= 0xff;
   if (code == SQLITE_OK)
     code = Prepare(db);
-  if (code == SQLITE_OK)
-    return db;
-  sqlite3_close_v2(db);
-  return nullptr;
+  return db;
 }
 
 bool Damaged(int code) {
@@ -83,19 +82,22 @@ std::string MoveHistoryAside(const std::string& path) {
 OpenedHistory OpenHistoryFile(const std::string& path) {
   OpenedHistory opened;
   int code = SQLITE_OK;
-  opened.db = OpenAsItIs(path, code);
-  if (opened.db)
+  sqlite3* db = OpenAsItIs(path, code);
+  if (code == SQLITE_OK) {
+    opened.db = db;
     return opened;
-  if (Damaged(code) || Locked(code)) {
-    const bool locked = Locked(code);
-    const std::string movedTo = MoveHistoryAside(path);
-    if (!movedTo.empty()) {
-      opened.db = OpenAsItIs(path, code);
-      if (opened.db) {
-        opened.notice = MovedAsideText(locked, movedTo);
-        return opened;
-      }
+  }
+  const bool locked = Locked(code);
+  const std::string movedTo = Damaged(code) || locked ? MoveHistoryAside(path) : std::string();
+  sqlite3_close_v2(db);
+  if (!movedTo.empty()) {
+    db = OpenAsItIs(path, code);
+    if (code == SQLITE_OK) {
+      opened.db = db;
+      opened.notice = MovedAsideText(locked, movedTo);
+      return opened;
     }
+    sqlite3_close_v2(db);
   }
   opened.notice = NoHistoryText(path, code);
   return opened;
