@@ -10,20 +10,26 @@
 
 namespace ostrel::test {
 
-std::string SqliteScalar(const std::string& path, const std::string& sql) {
+std::vector<std::string> SqliteColumn(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
-  std::string value;
+  std::vector<std::string> values;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-      if (const auto* text = sqlite3_column_text(statement, 0))
-        value = reinterpret_cast<const char*>(text);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* text = sqlite3_column_text(statement, 0);
+        values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+      }
     }
     sqlite3_finalize(statement);
   }
   sqlite3_close_v2(db);
-  return value;
+  return values;
+}
+
+std::string SqliteScalar(const std::string& path, const std::string& sql) {
+  const std::vector<std::string> values = SqliteColumn(path, sql);
+  return values.empty() ? std::string() : values.front();
 }
 
 bool SqliteExecute(const std::string& path, const std::string& sql) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "history/history_rows.h"
 
@@ -9,6 +10,9 @@ namespace ostrel::test {
 // The first column of the first row of `sql` run on the SQLite file at `path` by a connection
 // of its own; empty when there is none or it fails.
 std::string SqliteScalar(const std::string& path, const std::string& sql);
+
+// The first column of every row of `sql`, as text.
+std::vector<std::string> SqliteColumn(const std::string& path, const std::string& sql);
 
 // Runs fixed SQL on the file (created when missing); false when it fails.
 bool SqliteExecute(const std::string& path, const std::string& sql);
