@@ -152,17 +152,20 @@ TEST_F(BridgePageTest, TheWorldsTakeTurnsInTheOrderTheCallsWereMade) {
 
 TEST_F(BridgePageTest, EveryTextSentIsValidUtf8) {
   page->RunScript(AppendImageCall("1_0.txt", "/p/bad\xff.jpg", "ostrel://app/Upload/1_0.txt.bmp"));
-  page->SetInnerHtml("FilesSize", "\xc3(");
+  page->SetInnerHtml("FilesSize", std::string("\xc3(\0\xfe", 4));
   AnswerWith("null");
   page->Attribute("bad\xfe", "alt");
   ASSERT_EQ(host.runs.size(), 2u);
   EXPECT_EQ(
       host.runs[0].script,
       "AppendImage( '1_0.txt', '/p/bad\xEF\xBF\xBD.jpg', 'ostrel://app/Upload/1_0.txt.bmp' )");
-  EXPECT_NE(host.runs[1].script.find("'\xEF\xBF\xBD('"), std::string::npos);
+  EXPECT_NE(host.runs[1].script.find(std::string("'\xEF\xBF\xBD(\0\xEF\xBF\xBD'", 10)),
+            std::string::npos);
   EXPECT_NE(host.evaluations[0].find("'bad\xEF\xBF\xBD'"), std::string::npos);
-  for (const auto& text : host.Scripts())
+  for (std::string text : host.Scripts()) {
+    std::erase(text, '\0');  // valid in UTF-8, though GLib's check refuses it
     EXPECT_TRUE(g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr));
+  }
 }
 
 TEST_F(BridgePageTest, WithoutADocumentNothingIsSentOrRead) {
