@@ -22,11 +22,13 @@ namespace ostrel {
 // history.sqlite.broken-<time> (with its -wal and -shm) and a new one begun, and
 // openingNotice() says so for the journal. When not even a new file can be made (a read-only
 // folder), the history is unavailable: reads find nothing and writes fail with a journal text.
-// Every write is one transaction: a full disk or a crash loses that write and nothing before.
+// Every write is one transaction: a full disk or a crash loses that write and nothing before
+// (commits are not flushed one by one, so a power cut may lose the last few, never the file's
+// consistency). A file of a newer schema than ours is left untouched and not used.
 //
 // Typical use: BeginRun when a run starts, RecordPhoto when an entry has gone, EndRun when the
 // run ends; FindEarlierSend for each photo being added (its hash comes from the preview
-// decoder's feed, see MakeJpegThumbnail).
+// decoder's feed, see MakeJpegThumbnail); SentPhoto's thumbnail from HistoryThumbnailJpeg.
 class UploadHistory {
  public:
   static constexpr const char* kFileName = "history.sqlite";
