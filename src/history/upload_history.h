@@ -22,6 +22,7 @@ namespace ostrel {
 // history.sqlite.broken-<time> (with its -wal and -shm) and a new one begun, and
 // openingNotice() says so for the journal. When not even a new file can be made (a read-only
 // folder), the history is unavailable: reads find nothing and writes fail with a journal text.
+// Damage that shows only later, in a write, fails that write; the next start moves it aside.
 // Every write is one transaction: a full disk or a crash loses that write and nothing before
 // (commits are not flushed one by one, so a power cut may lose the last few, never the file's
 // consistency). A file of a newer schema than ours is left untouched and not used.
