@@ -32,7 +32,10 @@ int ExpectPragma(sqlite3* db, const char* sql, const char* expected, int otherwi
 
 int Prepare(sqlite3* db) {
   sqlite3_busy_timeout(db, kBusyMilliseconds);
-  int result = ExpectPragma(db, "PRAGMA journal_mode = WAL", "wal", SQLITE_CANTOPEN);
+  // For a new file only: pages of 8 KB hold three thumbnails where 4 KB pages hold one.
+  int result = ExecuteSql(db, "PRAGMA page_size = 8192");
+  if (result == SQLITE_OK)
+    result = ExpectPragma(db, "PRAGMA journal_mode = WAL", "wal", SQLITE_CANTOPEN);
   if (result == SQLITE_OK)
     result = ExecuteSql(db, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
   if (result == SQLITE_OK)

@@ -51,6 +51,7 @@ TEST_F(UploadHistoryTest, ANewFileHasTheLatestSchemaInWalMode) {
   }
   EXPECT_EQ(SqliteScalar(File(), "PRAGMA user_version"), std::to_string(LatestHistoryVersion()));
   EXPECT_EQ(SqliteScalar(File(), "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(SqliteScalar(File(), "PRAGMA page_size"), "8192");
   EXPECT_EQ(SqliteScalar(File(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "3");
 }
 
