@@ -1,11 +1,13 @@
 // The event map (page clicks) and the message map (posted window messages).
+#include <optional>
+
 #include "ui/ostrel_dlg.h"
 
 namespace ostrel {
 
 namespace {
 
-using ClickHandler = int (COstrelDlg::*)(const ClickedElement*);
+using ClickHandler = int (*)(COstrelDlg&, const ClickedElement*);
 
 struct EventEntry {
   bool byId;  // else by the whole class attribute
@@ -16,16 +18,26 @@ struct EventEntry {
 
 // Matched in this order on the element the click happened on, exactly and case-sensitively.
 const EventEntry kEventMap[] = {
-    {true, "addFile", &COstrelDlg::OnAddFile, false},
-    {true, "addFolder", &COstrelDlg::OnAddFolder, false},
-    {true, "GoAuth", &COstrelDlg::OnGoAuth, false},
-    {true, "SaveConfig", &COstrelDlg::OnSaveConfig, false},
-    {true, "StartUpload", &COstrelDlg::OnStartUpload, false},
-    {true, "StopUpload", &COstrelDlg::OnStopUpload, false},
-    {false, "DeleteImage", &COstrelDlg::OnDeleteImage, true},
-    {false, "shellFile", &COstrelDlg::OnShellFile, false},
-    {false, "ZoomButton", &COstrelDlg::OnZoomButton, true},
-    {false, "ImagePreview", &COstrelDlg::OnImagePreview, true},
+    {true, "addFile", [](COstrelDlg& d, const ClickedElement* e) { return d.queue.OnAddFile(e); },
+     false},
+    {true, "addFolder",
+     [](COstrelDlg& d, const ClickedElement* e) { return d.queue.OnAddFolder(e); }, false},
+    {true, "GoAuth", [](COstrelDlg& d, const ClickedElement* e) { return d.auth.OnGoAuth(e); },
+     false},
+    {true, "SaveConfig",
+     [](COstrelDlg& d, const ClickedElement* e) { return d.form.OnSaveConfig(e); }, false},
+    {true, "StartUpload",
+     [](COstrelDlg& d, const ClickedElement* e) { return d.upload.OnStartUpload(e); }, false},
+    {true, "StopUpload",
+     [](COstrelDlg& d, const ClickedElement* e) { return d.upload.OnStopUpload(e); }, false},
+    {false, "DeleteImage",
+     [](COstrelDlg& d, const ClickedElement* e) { return d.queue.OnDeleteImage(e); }, true},
+    {false, "shellFile",
+     [](COstrelDlg& d, const ClickedElement* e) { return d.queue.OnShellFile(e); }, false},
+    {false, "ZoomButton",
+     [](COstrelDlg& d, const ClickedElement* e) { return d.queue.OnZoomButton(e); }, true},
+    {false, "ImagePreview",
+     [](COstrelDlg& d, const ClickedElement* e) { return d.queue.OnImagePreview(e); }, true},
 };
 
 const EventEntry* FindEntry(const ClickedElement& element) {
@@ -41,22 +53,20 @@ bool MessagePausesWorker(MessageId id) {
   return id == WM_REMOVE_IMAGE || id == WM_UPLOAD_PROGRESS;
 }
 
+// Counts a handler as running for as long as it lives, so a failure that escapes a handler
+// cannot leave held events held for ever.
+class HandlerScope {
+ public:
+  explicit HandlerScope(int& depth) : depth_(depth) { ++depth_; }
+  ~HandlerScope() { --depth_; }
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+
+ private:
+  int& depth_;
+};
+
 }  // namespace
-
-int COstrelDlg::OnStopUpload(const ClickedElement*) {
-  return StopUploadWorker();
-}
-
-void COstrelDlg::PauseWorker() {
-  if (pauseDepth_++ == 0 && WorkerExists()) {
-    pauseLock_ = std::unique_lock(upload.queueFiles);
-  }
-}
-
-void COstrelDlg::ResumeWorker() {
-  if (--pauseDepth_ == 0 && pauseLock_.owns_lock())
-    pauseLock_.unlock();
-}
 
 void COstrelDlg::HoldEvents(bool hold) {
   holdDepth_ += hold ? 1 : -1;
@@ -76,44 +86,45 @@ void COstrelDlg::RunClick(const ClickedElement& element) {
   const EventEntry* entry = FindEntry(element);
   if (!entry)
     return;
-  ++handlerDepth_;
-  if (entry->pausesWorker)
-    PauseWorker();
-  (this->*entry->handler)(&element);
-  if (entry->pausesWorker)
-    ResumeWorker();
-  if (--handlerDepth_ == 0)
+  {
+    HandlerScope running(handlerDepth_);
+    std::optional<WorkerPause> pause;
+    if (entry->pausesWorker)
+      pause.emplace(upload);
+    entry->handler(*this, &element);
+  }
+  if (handlerDepth_ == 0)
     ReleaseHeldEvents();
 }
 
 void COstrelDlg::DispatchMessage(const WindowMessage& message) {
-  ++handlerDepth_;
-  const bool pauses = MessagePausesWorker(message.id);
-  if (pauses)
-    PauseWorker();
-  switch (message.id) {
-    case WM_JOURNAL_TEXT:
-      OnJournalText(message);
-      break;
-    case WM_UPLOAD_FINISHED:
-      OnUploadFinished(message);
-      break;
-    case WM_BLOCK_IMAGE:
-      OnBlockImage(message);
-      break;
-    case WM_REMOVE_IMAGE:
-      OnRemoveImage(message);
-      break;
-    case WM_UPLOAD_PROGRESS:
-      OnUploadProgress(message);
-      break;
-    case WM_STARTUP_LOAD:
-      OnStartupLoad();
-      break;
+  {
+    HandlerScope running(handlerDepth_);
+    std::optional<WorkerPause> pause;
+    if (MessagePausesWorker(message.id))
+      pause.emplace(upload);
+    switch (message.id) {
+      case WM_JOURNAL_TEXT:
+        journal.OnJournalText(message);
+        break;
+      case WM_UPLOAD_FINISHED:
+        upload.OnUploadFinished(message);
+        break;
+      case WM_BLOCK_IMAGE:
+        queue.OnBlockImage(message);
+        break;
+      case WM_REMOVE_IMAGE:
+        queue.OnRemoveImage(message);
+        break;
+      case WM_UPLOAD_PROGRESS:
+        upload.OnUploadProgress(message);
+        break;
+      case WM_STARTUP_LOAD:
+        OnStartupLoad();
+        break;
+    }
   }
-  if (pauses)
-    ResumeWorker();
-  if (--handlerDepth_ == 0)
+  if (handlerDepth_ == 0)
     ReleaseHeldEvents();
 }
 

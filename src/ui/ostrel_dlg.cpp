@@ -1,18 +1,15 @@
 #include "ui/ostrel_dlg.h"
 
+#include <string_view>
 #include <utility>
+#include <vector>
 
-#include "platform/text/file_url.h"
-#include "platform/files/fs.h"
-#include "platform/text/local_time.h"
 #include "platform/files/text_file.h"
-#include "ui/page_call.h"
+#include "platform/text/file_url.h"
 
 namespace ostrel {
 
 namespace {
-
-NoShell noShell;
 
 std::string HtmlEscaped(const std::string& text) {
   std::string out;
@@ -41,11 +38,33 @@ std::string HtmlEscaped(const std::string& text) {
   return out;
 }
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
+using Placeholder = std::pair<std::string_view, std::string>;
+
+// One pass over the template: a value once inserted is never scanned again, so a login
+// that reads "$auth_pass$" stays that text.
+std::string ReplacePlaceholders(const std::string& templateText,
+                                const std::vector<Placeholder>& placeholders) {
+  std::string text;
+  text.reserve(templateText.size());
+  const std::string_view rest(templateText);
+  for (std::size_t at = 0; at < rest.size();) {
+    const Placeholder* found = nullptr;
+    if (rest[at] == '$') {
+      for (const Placeholder& placeholder : placeholders) {
+        if (rest.substr(at).starts_with(placeholder.first)) {
+          found = &placeholder;
+          break;
+        }
+      }
+    }
+    if (found) {
+      text += HtmlEscaped(found->second);
+      at += found->first.size();
+    } else {
+      text += rest[at++];
+    }
   }
+  return text;
 }
 
 const char* Checked(bool on) {
@@ -55,25 +74,16 @@ const char* Checked(bool on) {
 }  // namespace
 
 COstrelDlg::COstrelDlg(AppPaths appPaths)
-    : paths(std::move(appPaths)), profile(paths.profileFile), shell_(&noShell) {
-  installation = InstallationSettings::Load(paths.installationFile);
-  MakeDirectories(paths.logDir);
-  journalPath = paths.logDir + FormatLocalTime(NowSeconds(), "/log_%d.%m.%Y.txt");
-  MakeDirectories(paths.uploadDir);
-  profile.SetReport([this](const std::string& text) { WriteJournal(text); });
-  LoadSettings();
-}
-
-COstrelDlg::~COstrelDlg() = default;
-
-void COstrelDlg::Attach(Page* page, Shell* shell) {
-  page_ = page ? page : &noPage_;
-  shell_ = shell ? shell : &noShell;
-}
+    : paths(std::move(appPaths)),
+      journal(services, paths.logDir),
+      form(services),
+      queue(services),
+      auth(services, form, [this] { return upload.WorkerExists(); }),
+      upload(services, form, auth, queue) {}
 
 std::string COstrelDlg::OnInitDialog() {
-  instanceChecker.Publish([this] { shell().PresentWindow(); });
-  WriteJournal("Начало программы");
+  instanceChecker.Publish([this] { services.shell().PresentWindow(); });
+  journal.WriteJournal("Начало программы");
   std::vector<std::string> lines;
   std::string text;
   if (ReadTextLines(paths.designDir + "/content.htm", lines)) {
@@ -89,36 +99,33 @@ std::string COstrelDlg::OnInitDialog() {
 std::string COstrelDlg::FillTemplate(const std::string& templateText) const {
   // Values are escaped for HTML, so a quote or "<" in a login or address cannot break the
   // page or run script in it.
-  const std::pair<const char*, std::string> placeholders[] = {
-      {"$app_path$", FileUrl(paths.appDir)},
-      {"$auth_store$", Checked(saveLoginPassword == 1)},
-      {"$auth_login$", authLogin},
-      {"$auth_pass$", authPassword},
-      {"$auth_url$", authServer},
-      {"$ftp_passive$", Checked(settings.ftpPassive != 0)},
-      {"$use_http$", Checked(settings.useHttp != 0)},
-      {"$LastLogRecords$", settings.lastLogRecordsText},
-      {"$LogName$", journalPath},
-  };
-  std::string text = templateText;
-  for (const auto& [name, value] : placeholders)
-    ReplaceAll(text, name, HtmlEscaped(value));
-  return text;
+  return ReplacePlaceholders(templateText,
+                             {
+                                 {"$app_path$", FileUrl(paths.appDir)},
+                                 {"$auth_store$", Checked(form.saveLoginPassword == 1)},
+                                 {"$auth_login$", form.authLogin},
+                                 {"$auth_pass$", form.authPassword},
+                                 {"$auth_url$", form.authServer},
+                                 {"$ftp_passive$", Checked(form.settings.ftpPassive != 0)},
+                                 {"$use_http$", Checked(form.settings.useHttp != 0)},
+                                 {"$LastLogRecords$", form.settings.lastLogRecordsText},
+                                 {"$LogName$", journal.path},
+                             });
 }
 
 void COstrelDlg::OnOK() {
-  closing = true;
-  StopUploadWorker();
-  WriteJournal("Конец программы");
-  DoDataExchange(true);
-  shell().EndDialog();
+  services.closing = true;
+  upload.StopUploadWorker();
+  journal.WriteJournal("Конец программы");
+  form.DoDataExchange(true);
+  services.shell().EndDialog();
 }
 
 void COstrelDlg::OnCancel() {
-  closing = true;
-  StopUploadWorker();
-  WriteJournal("Конец программы");
-  shell().EndDialog();
+  services.closing = true;
+  upload.StopUploadWorker();
+  journal.WriteJournal("Конец программы");
+  services.shell().EndDialog();
 }
 
 void COstrelDlg::OnExitCommand() {
@@ -126,24 +133,26 @@ void COstrelDlg::OnExitCommand() {
 }
 
 int COstrelDlg::OnStartupLoad() {
-  if (!page().HasDocument())
+  Page& page = services.page();
+  Shell& shell = services.shell();
+  if (!page.HasDocument())
     return 0;
-  page().Refresh();
-  while (page().ReadyState() != "complete" && !closing)
-    shell().HandleOneMessage();
-  const std::string title = page().Title();
-  shell().SetCaption(title + " - загружаются изображения...");
-  RestoreQueue();
-  if (closing)
+  page.Refresh();
+  while (page.ReadyState() != "complete" && !services.closing)
+    shell.HandleOneMessage();
+  const std::string title = page.Title();
+  shell.SetCaption(title + " - загружаются изображения...");
+  queue.RestoreQueue();
+  if (services.closing)
     return 0;
-  UpdateQueueSummary();
-  if (closing)
+  queue.UpdateQueueSummary();
+  if (services.closing)
     return 0;
-  shell().SetCaption(title + " - загружается журнал...");
-  LoadJournalTail();
-  if (closing)
+  shell.SetCaption(title + " - загружается журнал...");
+  journal.LoadJournalTail(form.settings.lastLogRecords);
+  if (services.closing)
     return 0;
-  shell().SetCaption(title);
+  shell.SetCaption(title);
   return 0;
 }
 

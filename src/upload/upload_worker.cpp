@@ -1,13 +1,11 @@
 #include "upload/upload_worker.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <vector>
 
-#include "platform/files/file_error.h"
 #include "platform/files/directory_listing.h"
+#include "platform/files/file_error.h"
+#include "platform/files/file_ops.h"
 #include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "upload/descriptor.h"
@@ -32,23 +30,6 @@ std::unique_ptr<UploadTransport> MakeTransport(WorkerChannel& channel,
   }
   return std::make_unique<FtpTransport>(channel, context.target, *context.ftpPassive,
                                         context.codePage, context.noDataLimit);
-}
-
-bool TargetComplete(const UploadTarget& target) {
-  return !target.ftpLogin.empty() && !target.ftpPassword.empty() && !target.ftpHost.empty() &&
-         !target.ftpPort.empty() && !target.httpUrl.empty() && !target.httpAuthorization.empty();
-}
-
-std::uint64_t FileSize(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0)
-    RaiseFileError(LastSystemError(), path);
-  return static_cast<std::uint64_t>(info.st_size);
-}
-
-void DeleteFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0)
-    RaiseFileError(LastSystemError(), path);
 }
 
 class Worker {
@@ -78,7 +59,7 @@ class Worker {
 };
 
 void Worker::Run() {
-  if (!TargetComplete(context_.target)) {
+  if (!TargetComplete(context_.target, TargetUse::kWorkerStart)) {
     channel_.PostJournal("Не определены данные для загрузки (Сервер, порт и пользователь)");
     return;
   }
@@ -145,12 +126,12 @@ bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
     descriptor = MakeDescriptorFile(base + ".jpg", imagePath, context_.target.uid,
                                     context_.target.aid, size);
     transport_->Send({imagePath, descriptor, base});
-    DeleteFile(descriptor);
+    RemoveFile(descriptor);
     descriptor.clear();
     {
       auto hold = channel_.HoldQueueFiles();
-      DeleteFile(queueFile);
-      DeleteFile(queueFile + ".bmp");
+      RemoveFile(queueFile);
+      RemoveFile(queueFile + ".bmp");
     }
     blocked_.clear();
     channel_.Post({WM_UPLOAD_PROGRESS, 1, size, std::nullopt});
@@ -172,7 +153,7 @@ bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
     ReportAndWait(kUnknownFailureText);
   }
   if (!descriptor.empty())
-    ::unlink(descriptor.c_str());
+    RemoveFileQuietly(descriptor);
   ReEnableBlocked();
   return true;
 }

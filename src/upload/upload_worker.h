@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "auth/auth_state.h"
+#include "auth/upload_target.h"
 
 namespace ostrel {
 

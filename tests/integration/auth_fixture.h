@@ -31,7 +31,7 @@ class AuthFixture : public DlgFixture {
   void Click() {
     ClickedElement element;
     element.id = "GoAuth";
-    dlg->OnGoAuth(&element);
+    dlg->auth.OnGoAuth(&element);
   }
 
   // uid, aid, ftpHost, ftpPort, ftpLogin, ftpPassword, httpUrl, httpAuthorization

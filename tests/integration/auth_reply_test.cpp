@@ -125,7 +125,7 @@ TEST_F(AuthReplyTest, ErrorTextOverSeveralLines) {
   Click();
   EXPECT_EQ(Status(), "Ошибка авторизации: Доступ закрыт\r\nдо 1 мая\nвсем");
   EXPECT_EQ(JournalTexts().back(), "Ошибка авторизации: Доступ закрыт до 1 мая всем");
-  EXPECT_EQ(dlg->authStatus, JournalTexts().back());
+  EXPECT_EQ(dlg->form.authStatus, JournalTexts().back());
 }
 
 }  // namespace

@@ -134,15 +134,15 @@ TEST_F(AuthRequestTest, LoginDataIsSavedBeforeTheRequest) {
   const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
   Form("Иван", "секрет", closed);
   Click();
-  EXPECT_EQ(dlg->profile.ReadString("key1", "-"), "Иван");
-  EXPECT_EQ(dlg->profile.ReadPassword(), "секрет");
-  EXPECT_EQ(dlg->profile.ReadInt("key3", -1), 1);
+  EXPECT_EQ(dlg->form.profile.ReadString("key1", "-"), "Иван");
+  EXPECT_EQ(dlg->form.profile.ReadPassword(), "секрет");
+  EXPECT_EQ(dlg->form.profile.ReadInt("key3", -1), 1);
 
   page.elements["saveLoginPassword"].checkState = 0;
   Click();
-  EXPECT_EQ(dlg->profile.ReadString("key1", "-"), "");
-  EXPECT_EQ(dlg->profile.ReadPassword(), "");
-  EXPECT_EQ(dlg->profile.ReadInt("key3", -1), 0);
+  EXPECT_EQ(dlg->form.profile.ReadString("key1", "-"), "");
+  EXPECT_EQ(dlg->form.profile.ReadPassword(), "");
+  EXPECT_EQ(dlg->form.profile.ReadInt("key3", -1), 0);
 }
 
 TEST_F(AuthRequestTest, ChecksBeforeAnyRequest) {
@@ -183,11 +183,11 @@ TEST_F(AuthRequestTest, ChecksBeforeAnyRequest) {
   element.id = "GoAuth";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    std::filesystem::remove(dlg->journalPath);
+    std::filesystem::remove(dlg->journal.path);
     Form(row.login, row.password);
     page.elements["authServer"].value = row.server ? row.server : service.AuthServer();
     dlg->auth.target = kOldTarget;
-    dlg->OnGoAuth(row.clicked ? &element : nullptr);
+    dlg->auth.OnGoAuth(row.clicked ? &element : nullptr);
     EXPECT_EQ(Status(), row.status);
     EXPECT_EQ(JournalTexts(), row.journal);
     EXPECT_EQ(Fields(dlg->auth.target), Fields(UploadTarget{}));

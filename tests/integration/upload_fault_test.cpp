@@ -4,9 +4,9 @@
 
 #include <fstream>
 
+#include "platform/files/system_error.h"
 #include "platform/text/code_page.h"
 #include "platform/text/local_time.h"
-#include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "stalled_http_server.h"
 #include "upload/run_state.h"
@@ -89,7 +89,7 @@ TEST_F(UploadFaultTest, EntriesNotFinishedWhenTheFtpServerDiesGoUpWithTheNextRun
   const std::string a = QueueImage("a.jpg");
   const std::string b = QueueImage("b.jpg");
   const std::string c = QueueImage("c.jpg");
-  dlg->OnStartUpload(nullptr);
+  dlg->upload.OnStartUpload(nullptr);
   bool killed = false;
   ASSERT_TRUE(PumpUntil([&] {
     if (!killed && JournalHas(Success(a))) {
@@ -97,7 +97,7 @@ TEST_F(UploadFaultTest, EntriesNotFinishedWhenTheFtpServerDiesGoUpWithTheNextRun
       service.StopFtp();
       killed = true;
     }
-    return !dlg->WorkerExists();
+    return !dlg->upload.WorkerExists();
   }));
   DrainMessages();
   ASSERT_TRUE(killed);
@@ -151,11 +151,11 @@ TEST_F(UploadFaultTest, AServerThatStopsAnsweringFailsTheEntryAsATimeOut) {
   dlg->upload.noDataLimit = 2s;
   UseMode(UploadMode::kFtpActive);
   QueueRaw("1213012345_0.txt", "big.jpg", 32u << 20);
-  dlg->OnStartUpload(nullptr);
+  dlg->upload.OnStartUpload(nullptr);
   ASSERT_TRUE(PumpUntil([&] {
     if (!stoppedFtp_ && !page.CallsOf("BlockImage").empty())
       FreezeFtp();
-    return !dlg->WorkerExists();
+    return !dlg->upload.WorkerExists();
   }));
   DrainMessages();
   EXPECT_EQ(JournalCount("Системная ошибка: 12002; " + SystemErrorText(12002)), 1u) << Journal();
@@ -166,7 +166,7 @@ TEST_F(UploadFaultTest, AWorkerBlockedPastTheStopWaitIsCutLoose) {
   dlg->upload.stopWaitLimit = 300ms;
   UseMode(UploadMode::kFtpPassive);
   sandbox.WriteFile("data/TALVERMARK/ostrel/Upload/1213012345_0.txt", "");  // fails, no transfer
-  dlg->OnStartUpload(nullptr);
+  dlg->upload.OnStartUpload(nullptr);
   const auto run = dlg->upload.run;
   ASSERT_TRUE(run);
   // Freeze the server before the worker says goodbye, so its QUIT is never answered.
@@ -180,9 +180,9 @@ TEST_F(UploadFaultTest, AWorkerBlockedPastTheStopWaitIsCutLoose) {
   EXPECT_FALSE(run->WaitEnded(200ms)) << "waiting for the QUIT reply";
 
   const auto start = std::chrono::steady_clock::now();
-  dlg->StopUploadWorker();
+  dlg->upload.StopUploadWorker();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  EXPECT_FALSE(dlg->WorkerExists());
+  EXPECT_FALSE(dlg->upload.WorkerExists());
   EXPECT_TRUE(run->sockets().IsCut());
   EXPECT_TRUE(run->WaitEnded(5s)) << "the cut connection ends the worker";
   ASSERT_TRUE(PumpUntil([&] { return dlg->upload.lateWorkers.empty(); }, 5s));
@@ -194,13 +194,13 @@ TEST_F(UploadFaultTest, AStopDuringALargeHttpTransferEndsItWithoutARejection) {
   UseMode(UploadMode::kHttp);
   QueueRaw("1213012345_0.txt", "big.jpg", 64u << 20);
   QueueRaw("1213012345_1.txt", "next.jpg", 10);
-  dlg->OnStartUpload(nullptr);
+  dlg->upload.OnStartUpload(nullptr);
   const auto run = dlg->upload.run;
   ASSERT_TRUE(run) << Journal();
   ASSERT_TRUE(PumpUntil([&] { return server.stalled(); }, 20s));
 
   const auto start = std::chrono::steady_clock::now();
-  dlg->StopUploadWorker();
+  dlg->upload.StopUploadWorker();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   EXPECT_TRUE(run->Ended());
   EXPECT_FALSE(run->sockets().IsCut()) << "the stop itself ended the request";

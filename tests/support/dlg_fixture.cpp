@@ -29,7 +29,7 @@ void DlgFixture::MakeDlg() {
 }
 
 std::string DlgFixture::JournalBytes() const {
-  std::ifstream in(dlg->journalPath, std::ios::binary);
+  std::ifstream in(dlg->journal.path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/page.h"
+#include "loop/page.h"
 
 namespace ostrel::test {
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "dlg_fixture.h"
-#include "ui/page_call.h"
+#include "loop/page_call.h"
 #include "upload/run_state.h"
 
 namespace ostrel::test {
@@ -69,21 +69,21 @@ class UploadControlTest : public DlgFixture {
 };
 
 TEST_F(UploadControlTest, StartWithoutACompleteTargetAsksForTheAuthorization) {
-  dlg->OnStartUpload(nullptr);
+  dlg->upload.OnStartUpload(nullptr);
   EXPECT_NE(JournalBytes().find("\tДля загрузки изображений необходима авторизация\r\n"),
             std::string::npos);
   EXPECT_EQ(page.elements["Auth"].clicks, 1);
-  EXPECT_FALSE(dlg->WorkerExists());
+  EXPECT_FALSE(dlg->upload.WorkerExists());
   EXPECT_EQ(page.elements["StartUpload"].className, "StartEnabled");
   EXPECT_EQ(Calls(ShowProgressCall()), 0u);
 }
 
 TEST_F(UploadControlTest, AStartWhileARunIsUnderWayOnlySaysSo) {
   StartFakeRun(UntilStopped);
-  dlg->OnStartUpload(nullptr);
+  dlg->upload.OnStartUpload(nullptr);
   EXPECT_NE(JournalBytes().find("\tПроцесс загрузки уже работает.\r\n"), std::string::npos);
   EXPECT_EQ(page.elements["Auth"].clicks, 0);
-  dlg->StopUploadWorker();
+  dlg->upload.StopUploadWorker();
 }
 
 TEST_F(UploadControlTest, StopWaitsForTheWorkerAndSwitchesThePageBack) {
@@ -91,9 +91,9 @@ TEST_F(UploadControlTest, StopWaitsForTheWorkerAndSwitchesThePageBack) {
   page.elements["StopUpload"].className = "StopEnabled";
   shell.inhibited = true;
   const auto run = StartFakeRun(UntilStopped);
-  dlg->StopUploadWorker();
+  dlg->upload.StopUploadWorker();
   EXPECT_TRUE(run->Ended());
-  EXPECT_FALSE(dlg->WorkerExists());
+  EXPECT_FALSE(dlg->upload.WorkerExists());
   EXPECT_FALSE(dlg->upload.worker.joinable());
   EXPECT_EQ(page.elements["StartUpload"].className, "StartEnabled");
   EXPECT_EQ(page.elements["StopUpload"].className, "StopDisabled");
@@ -102,7 +102,7 @@ TEST_F(UploadControlTest, StopWaitsForTheWorkerAndSwitchesThePageBack) {
 
   // Its finish, handled afterwards, changes nothing more than a stop while idle does.
   DrainMessages();
-  EXPECT_FALSE(dlg->WorkerExists());
+  EXPECT_FALSE(dlg->upload.WorkerExists());
   EXPECT_EQ(Calls(HideProgressCall()), 2u);
   ASSERT_EQ(shell.notifications.size(), 1u);
   EXPECT_EQ(shell.notifications[0],
@@ -123,8 +123,8 @@ TEST_F(UploadControlTest, AWorkerBlockedPastTheWaitHasItsConnectionsCut) {
   for (int i = 0; i < 5000 && !connected; ++i)
     run->WaitEnded(1ms);
   ASSERT_TRUE(connected);
-  dlg->StopUploadWorker();
-  EXPECT_FALSE(dlg->WorkerExists()) << "the UI side gives the run up";
+  dlg->upload.StopUploadWorker();
+  EXPECT_FALSE(dlg->upload.WorkerExists()) << "the UI side gives the run up";
   EXPECT_TRUE(run->sockets().IsCut());
   ASSERT_TRUE(run->WaitEnded(5s)) << "the cut ends the blocked read";
   EXPECT_EQ(readResult, 0);
@@ -139,35 +139,36 @@ TEST_F(UploadControlTest, ALateWorkersFinishDoesNotEndANewerRun) {
   const auto newer = StartFakeRun(UntilStopped);
   dlg->messages.Post({WM_UPLOAD_FINISHED, 3, newer->id() - 1, std::nullopt});
   DrainMessages();
-  EXPECT_TRUE(dlg->WorkerExists());
+  EXPECT_TRUE(dlg->upload.WorkerExists());
   EXPECT_FALSE(newer->StopRequested());
   EXPECT_EQ(Calls(HideProgressCall()), 0u);
   EXPECT_TRUE(shell.notifications.empty());
 
   dlg->messages.Post({WM_UPLOAD_FINISHED, 2, newer->id(), std::nullopt});
   DrainMessages();
-  EXPECT_FALSE(dlg->WorkerExists());
+  EXPECT_FALSE(dlg->upload.WorkerExists());
   EXPECT_TRUE(newer->Ended());
   ASSERT_FALSE(shell.notifications.empty());
   EXPECT_NE(shell.notifications[0].find("Загружено изображений: 2."), std::string::npos);
 }
 
 TEST_F(UploadControlTest, TheSummaryCountersResetOnlyWhenNothingStaysQueued) {
-  dlg->queuedCount = 3;
-  dlg->queuedBytes = 300;
-  dlg->uploadedCount = 2;
-  dlg->uploadedBytes = 200;
-  dlg->queueList = {"/photos/c.jpg"};
-  dlg->StopUploadWorker();
-  EXPECT_EQ(dlg->queuedCount, 3);
-  EXPECT_EQ(dlg->uploadedBytes, 200u);
+  QueueBook& book = dlg->queue.book();
+  for (const char* path : {"/photos/a.jpg", "/photos/b.jpg", "/photos/c.jpg"})
+    book.Add(path, 100);
+  book.CountUploaded(2, 200);
+  book.Forget("/photos/a.jpg");
+  book.Forget("/photos/b.jpg");
+  dlg->upload.StopUploadWorker();
+  EXPECT_EQ(dlg->queue.book().count(), 3);
+  EXPECT_EQ(dlg->queue.book().uploadedBytes(), 200u);
 
-  dlg->queueList.clear();
-  dlg->StopUploadWorker();
-  EXPECT_EQ(dlg->queuedCount, 0);
-  EXPECT_EQ(dlg->queuedBytes, 0u);
-  EXPECT_EQ(dlg->uploadedCount, 0);
-  EXPECT_EQ(dlg->uploadedBytes, 0u);
+  book.Forget("/photos/c.jpg");
+  dlg->upload.StopUploadWorker();
+  EXPECT_EQ(dlg->queue.book().count(), 0);
+  EXPECT_EQ(dlg->queue.book().bytes(), 0u);
+  EXPECT_EQ(dlg->queue.book().uploadedCount(), 0);
+  EXPECT_EQ(dlg->queue.book().uploadedBytes(), 0u);
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ void MainWindow::RunDeferred() {
 
 void MainWindow::Close(bool exitCommand) {
   Enter([this, exitCommand] {
-    if (dlg_.closing || ended_)
+    if (dlg_.services.closing || ended_)
       return;
     if (exitCommand) {
       dlg_.OnExitCommand();
@@ -344,7 +344,7 @@ gboolean MainWindow::OnDrop(GtkDropTarget*, const GValue* value, double, double,
   g_slist_free(files);
   // The drop is finished first; the files are added on the next turn of the loop.
   window->Later([window, paths = std::move(paths)] {
-    window->Enter([window, paths] { window->dlg_.AddDroppedFiles(paths); });
+    window->Enter([window, paths] { window->dlg_.queue.AddDroppedFiles(paths); });
   });
   return TRUE;
 }

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "loop/page_call.h"
 #include "shell/gtk4/main_loop.h"
-#include "ui/page_call.h"
 
 namespace ostrel {
 
