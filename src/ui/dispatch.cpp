@@ -9,6 +9,12 @@ namespace {
 
 using ClickHandler = int (*)(COstrelDlg&, const ClickedElement*);
 
+// The click handler `Handler` of the window's controller `Controller`.
+template <auto Controller, auto Handler>
+int Call(COstrelDlg& dlg, const ClickedElement* element) {
+  return ((dlg.*Controller).*Handler)(element);
+}
+
 struct EventEntry {
   bool byId;  // else by the whole class attribute
   const char* name;
@@ -16,28 +22,20 @@ struct EventEntry {
   bool pausesWorker;
 };
 
+using D = COstrelDlg;
+
 // Matched in this order on the element the click happened on, exactly and case-sensitively.
 const EventEntry kEventMap[] = {
-    {true, "addFile", [](COstrelDlg& d, const ClickedElement* e) { return d.queue.OnAddFile(e); },
-     false},
-    {true, "addFolder",
-     [](COstrelDlg& d, const ClickedElement* e) { return d.queue.OnAddFolder(e); }, false},
-    {true, "GoAuth", [](COstrelDlg& d, const ClickedElement* e) { return d.auth.OnGoAuth(e); },
-     false},
-    {true, "SaveConfig",
-     [](COstrelDlg& d, const ClickedElement* e) { return d.form.OnSaveConfig(e); }, false},
-    {true, "StartUpload",
-     [](COstrelDlg& d, const ClickedElement* e) { return d.upload.OnStartUpload(e); }, false},
-    {true, "StopUpload",
-     [](COstrelDlg& d, const ClickedElement* e) { return d.upload.OnStopUpload(e); }, false},
-    {false, "DeleteImage",
-     [](COstrelDlg& d, const ClickedElement* e) { return d.queue.OnDeleteImage(e); }, true},
-    {false, "shellFile",
-     [](COstrelDlg& d, const ClickedElement* e) { return d.queue.OnShellFile(e); }, false},
-    {false, "ZoomButton",
-     [](COstrelDlg& d, const ClickedElement* e) { return d.queue.OnZoomButton(e); }, true},
-    {false, "ImagePreview",
-     [](COstrelDlg& d, const ClickedElement* e) { return d.queue.OnImagePreview(e); }, true},
+    {true, "addFile", &Call<&D::queue, &QueueController::OnAddFile>, false},
+    {true, "addFolder", &Call<&D::queue, &QueueController::OnAddFolder>, false},
+    {true, "GoAuth", &Call<&D::auth, &AuthController::OnGoAuth>, false},
+    {true, "SaveConfig", &Call<&D::form, &SettingsForm::OnSaveConfig>, false},
+    {true, "StartUpload", &Call<&D::upload, &UploadController::OnStartUpload>, false},
+    {true, "StopUpload", &Call<&D::upload, &UploadController::OnStopUpload>, false},
+    {false, "DeleteImage", &Call<&D::queue, &QueueController::OnDeleteImage>, true},
+    {false, "shellFile", &Call<&D::queue, &QueueController::OnShellFile>, false},
+    {false, "ZoomButton", &Call<&D::queue, &QueueController::OnZoomButton>, true},
+    {false, "ImagePreview", &Call<&D::queue, &QueueController::OnImagePreview>, true},
 };
 
 const EventEntry* FindEntry(const ClickedElement& element) {

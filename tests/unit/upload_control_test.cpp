@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "dlg_fixture.h"
 #include "loop/page_call.h"
+#include "platform/files/system_error.h"
 #include "upload/run_state.h"
 
 namespace ostrel::test {
@@ -169,6 +173,52 @@ TEST_F(UploadControlTest, TheSummaryCountersResetOnlyWhenNothingStaysQueued) {
   EXPECT_EQ(dlg->queue.book().bytes(), 0u);
   EXPECT_EQ(dlg->queue.book().uploadedCount(), 0);
   EXPECT_EQ(dlg->queue.book().uploadedBytes(), 0u);
+}
+
+TEST_F(UploadControlTest, AWorkerThatCannotStartIsReportedWithItsReason) {
+  struct Row {
+    int errnoValue;
+    int shownNumber;
+  };
+  const Row rows[] = {
+      {EAGAIN, system_error::kNotEnoughMemory},  // the system's limit on threads
+      {EPERM, SystemErrorNumber(EPERM)},
+  };
+  for (const Row& row : rows) {
+    dlg->upload.startThread = [&row](std::function<void()>) -> std::thread {
+      throw std::system_error(row.errnoValue, std::generic_category());
+    };
+    EXPECT_FALSE(dlg->upload.StartUploadRun());
+    EXPECT_EQ(JournalTexts().back(),
+              "Ошибка при создании процесса загрузки. Причина: " + SystemErrorText(row.shownNumber))
+        << row.errnoValue;
+    EXPECT_FALSE(dlg->upload.WorkerExists());
+    EXPECT_EQ(page.elements["StartUpload"].className, "StartEnabled");
+  }
+}
+
+TEST_F(UploadControlTest, AfterAFailureEscapesAPausingHandlerAStopEndsTheWorkerAtOnce) {
+  dlg->upload.stopWaitLimit = 3s;
+  StartFakeRun([this](RunState& run) {
+    UntilStopped(run);
+    // The worker's last posts after a stop, each under the queue-file lock.
+    std::lock_guard post(dlg->upload.queueFiles);
+  });
+  page.Add("picture").attributes["alt"] = "/photos/a.jpg";
+  page.onRead = [](const std::string&) { throw std::runtime_error("the page went away"); };
+  ClickedElement zoom;
+  zoom.className = "ZoomButton";
+  zoom.attributes["imgid"] = "picture";
+  EXPECT_THROW(dlg->DispatchClick(zoom), std::runtime_error);
+  page.onRead = nullptr;
+
+  const auto start = std::chrono::steady_clock::now();
+  dlg->upload.StopUploadWorker();
+  const bool stuck = !dlg->upload.lateWorkers.empty();
+  if (stuck)
+    dlg->upload.ResumeWorker();  // lets the worker end so that the fixture can
+  EXPECT_FALSE(stuck);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
 }  // namespace
