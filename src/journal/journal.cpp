@@ -26,7 +26,7 @@ void ShowJournalError(Shell& shell, const std::string& text) {
 }  // namespace
 
 std::uint64_t PostJournalText(MessageQueue& window, std::string text) {
-  return window.Post({WM_JOURNAL_TEXT, 0, 0, std::move(text)});
+  return window.Post(JournalTextMessage{std::move(text)});
 }
 
 bool AppendJournalRecord(const std::string& path, const std::string& record) {
@@ -56,7 +56,7 @@ void Journal::WriteJournal(const std::string& text) {
   }
 }
 
-int Journal::OnJournalText(const WindowMessage& message) {
+int Journal::OnJournalText(const JournalTextMessage& message) {
   if (message.text)
     WriteJournal(*message.text);
   return 0;

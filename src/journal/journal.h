@@ -49,7 +49,7 @@ class Journal {
   void WriteJournal(const std::string& text);
   // Shows the newest `lastLogRecords` records of the file in the page.
   void LoadJournalTail(int lastLogRecords);
-  int OnJournalText(const WindowMessage& message);
+  int OnJournalText(const JournalTextMessage& message);
 
   // The day's file, named when the window is made.
   std::string path;

@@ -74,22 +74,22 @@ int QueueController::OnShellFile(const ClickedElement* element) {
   return 0;
 }
 
-int QueueController::OnRemoveImage(const WindowMessage& message) {
-  if (!message.text)
+int QueueController::OnRemoveImage(const RemoveImageMessage& message) {
+  if (!message.name)
     return 0;
-  if (message.wParam != 0) {
-    if (PathExists(*message.text))
-      book_.Forget(LowerAsciiLetters(*message.text));
+  if (message.named == RemoveImageMessage::Named::kImagePath) {
+    if (PathExists(*message.name))
+      book_.Forget(LowerAsciiLetters(*message.name));
   } else {
-    PageCall(services_.page(), RemoveImageCall(*message.text));
+    PageCall(services_.page(), RemoveImageCall(*message.name));
   }
   return 0;
 }
 
-int QueueController::OnBlockImage(const WindowMessage& message) {
-  if (!message.text)
+int QueueController::OnBlockImage(const BlockImageMessage& message) {
+  if (!message.entryName)
     return 0;
-  PageCall(services_.page(), BlockImageCall(message.wParam != 0, *message.text));
+  PageCall(services_.page(), BlockImageCall(message.enable, *message.entryName));
   return 0;
 }
 

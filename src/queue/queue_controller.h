@@ -33,8 +33,8 @@ class QueueController {
   int OnZoomButton(const ClickedElement* element);
   int OnImagePreview(const ClickedElement* element);
   int OnShellFile(const ClickedElement* element);
-  int OnRemoveImage(const WindowMessage& message);
-  int OnBlockImage(const WindowMessage& message);
+  int OnRemoveImage(const RemoveImageMessage& message);
+  int OnBlockImage(const BlockImageMessage& message);
   bool CreatePreviewFile(const std::string& imagePath, const std::string& entryName);
   void UpdateQueueSummary();
 

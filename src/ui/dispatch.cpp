@@ -1,5 +1,6 @@
 // The event map (page clicks) and the message map (posted window messages).
 #include <optional>
+#include <variant>
 
 #include "ui/ostrel_dlg.h"
 
@@ -51,6 +52,17 @@ bool MessagePausesWorker(MessageId id) {
   return id == WM_REMOVE_IMAGE || id == WM_UPLOAD_PROGRESS;
 }
 
+// The message map: each kind of message to its handler.
+struct MessageMap {
+  COstrelDlg& dlg;
+  void operator()(const JournalTextMessage& m) { dlg.journal.OnJournalText(m); }
+  void operator()(const UploadFinishedMessage& m) { dlg.upload.OnUploadFinished(m); }
+  void operator()(const BlockImageMessage& m) { dlg.queue.OnBlockImage(m); }
+  void operator()(const RemoveImageMessage& m) { dlg.queue.OnRemoveImage(m); }
+  void operator()(const UploadProgressMessage& m) { dlg.upload.OnUploadProgress(m); }
+  void operator()(const StartupLoadMessage&) { dlg.OnStartupLoad(); }
+};
+
 // Counts a handler as running for as long as it lives, so a failure that escapes a handler
 // cannot leave held events held for ever.
 class HandlerScope {
@@ -99,28 +111,9 @@ void COstrelDlg::DispatchMessage(const WindowMessage& message) {
   {
     HandlerScope running(handlerDepth_);
     std::optional<WorkerPause> pause;
-    if (MessagePausesWorker(message.id))
+    if (MessagePausesWorker(message.id()))
       pause.emplace(upload);
-    switch (message.id) {
-      case WM_JOURNAL_TEXT:
-        journal.OnJournalText(message);
-        break;
-      case WM_UPLOAD_FINISHED:
-        upload.OnUploadFinished(message);
-        break;
-      case WM_BLOCK_IMAGE:
-        queue.OnBlockImage(message);
-        break;
-      case WM_REMOVE_IMAGE:
-        queue.OnRemoveImage(message);
-        break;
-      case WM_UPLOAD_PROGRESS:
-        upload.OnUploadProgress(message);
-        break;
-      case WM_STARTUP_LOAD:
-        OnStartupLoad();
-        break;
-    }
+    std::visit(MessageMap{*this}, message.payload);
   }
   if (handlerDepth_ == 0)
     ReleaseHeldEvents();

@@ -165,26 +165,26 @@ int UploadController::StopUploadWorker() {
   return 0;
 }
 
-int UploadController::OnUploadFinished(const WindowMessage& message) {
+int UploadController::OnUploadFinished(const UploadFinishedMessage& message) {
   ReapLateWorkers();
-  const std::uint64_t runId = message.lParam;
+  const std::uint64_t runId = message.runId;
   // The finish of a worker whose run was given up must not end a newer run.
   if (run && run->id() != runId)
     return 0;
   StopUploadWorker();
   services_.shell().Notify("Загрузка изображений завершена",
-                           "Загружено изображений: " + std::to_string(message.wParam) +
+                           "Загружено изображений: " + std::to_string(message.uploadedImages) +
                                ". Осталось в очереди: " +
                                std::to_string(QueueFilesLeft(services_.paths().uploadDir)) + ".");
   return 0;
 }
 
-int UploadController::OnUploadProgress(const WindowMessage& message) {
+int UploadController::OnUploadProgress(const UploadProgressMessage& message) {
   // The dispatcher holds the worker still while this runs.
   try {
-    const std::uint64_t size = message.lParam;
+    const std::uint64_t size = message.bytes;
     QueueBook& book = queue_.book();
-    book.CountUploaded(static_cast<std::int32_t>(message.wParam), size);
+    book.CountUploaded(message.images, size);
     const std::int64_t now = NowSeconds();
     runBytes += size;
     const ProgressView view =

@@ -37,8 +37,8 @@ class UploadController {
   bool StartUploadRun();
   int StopUploadWorker();
   int OnStopUpload(const ClickedElement* element);  // the click on "StopUpload"
-  int OnUploadFinished(const WindowMessage& message);
-  int OnUploadProgress(const WindowMessage& message);
+  int OnUploadFinished(const UploadFinishedMessage& message);
+  int OnUploadProgress(const UploadProgressMessage& message);
   bool WorkerExists() const;
   // Holds the worker still (no queue file step, no post) from the first pause to the last
   // resume; nested pauses share the one hold. WorkerPause pairs them.

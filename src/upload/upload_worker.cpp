@@ -38,10 +38,7 @@ class Worker {
       : context_(context), channel_(*context.messages, *context.queueFiles, context.run) {}
 
   void Run();
-  void Finish() {
-    channel_.Post({WM_UPLOAD_FINISHED, uploaded_, static_cast<std::uint64_t>(context_.run->id()),
-                   std::nullopt});
-  }
+  void Finish() { channel_.Post(UploadFinishedMessage{uploaded_, context_.run->id()}); }
 
  private:
   void RunPasses();
@@ -111,7 +108,7 @@ bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
   std::string descriptor;
   try {
     blocked_ = entry.name;
-    channel_.Post({WM_BLOCK_IMAGE, 0, 0, entry.name});
+    channel_.Post(BlockImageMessage{false, entry.name});
     channel_.WaitForUi();
     const std::string base = entry.name.substr(0, entry.name.find('.'));
     std::string imagePath;
@@ -134,9 +131,9 @@ bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
       RemoveFile(queueFile + ".bmp");
     }
     blocked_.clear();
-    channel_.Post({WM_UPLOAD_PROGRESS, 1, size, std::nullopt});
-    channel_.Post({WM_REMOVE_IMAGE, 0, 0, entry.name});
-    channel_.Post({WM_REMOVE_IMAGE, 1, 0, imagePath});
+    channel_.Post(UploadProgressMessage{1, size});
+    channel_.Post(RemoveImageMessage{RemoveImageMessage::Named::kEntry, entry.name});
+    channel_.Post(RemoveImageMessage{RemoveImageMessage::Named::kImagePath, imagePath});
     channel_.WaitForUi();
     channel_.PostJournal("Файл: \"" + imagePath + "\" успешно загружен.");
     channel_.WaitForUi();
@@ -181,7 +178,7 @@ void Worker::ReportAndWait(const std::string& text) {
 void Worker::ReEnableBlocked() {
   if (blocked_.empty())
     return;
-  channel_.Post({WM_BLOCK_IMAGE, 1, 0, blocked_});
+  channel_.Post(BlockImageMessage{true, blocked_});
   blocked_.clear();
   channel_.WaitForUi();
 }

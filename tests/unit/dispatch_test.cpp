@@ -14,8 +14,8 @@ namespace {
 using DispatchTest = DlgFixture;
 
 TEST_F(DispatchTest, PostedMessagesAreHandledInPostingOrderAndReportedHandled) {
-  const auto first = dlg->messages.Post({WM_BLOCK_IMAGE, 0, 0, std::string("1_0.txt")});
-  const auto second = dlg->messages.Post({WM_BLOCK_IMAGE, 1, 0, std::string("1_0.txt")});
+  const auto first = dlg->messages.Post(BlockImageMessage{false, "1_0.txt"});
+  const auto second = dlg->messages.Post(BlockImageMessage{true, "1_0.txt"});
   EXPECT_EQ(dlg->messages.HandledUpTo(), 0u);
   DrainMessages();
   EXPECT_EQ(dlg->messages.HandledUpTo(), second);
@@ -25,7 +25,7 @@ TEST_F(DispatchTest, PostedMessagesAreHandledInPostingOrderAndReportedHandled) {
 
 TEST_F(DispatchTest, HeldEventsWaitUntilTheHoldEnds) {
   dlg->HoldEvents(true);
-  dlg->messages.Post({WM_UPLOAD_FINISHED, 0, 0, std::nullopt});
+  dlg->messages.Post(UploadFinishedMessage{0, 0});
   DrainMessages();
   EXPECT_FALSE(dlg->messages.Empty());
   dlg->HoldEvents(false);

@@ -128,17 +128,17 @@ TEST_F(QueueActionsTest, TheWorkersMessagesRemoveAndBlockItems) {
 
   // A path that no longer exists leaves the list as it is.
   std::filesystem::rename(image, image + ".moved");
-  dlg->DispatchMessage({WM_REMOVE_IMAGE, 1, 0, image});
+  dlg->DispatchMessage(RemoveImageMessage{RemoveImageMessage::Named::kImagePath, image});
   EXPECT_EQ(dlg->queue.book().list(), (Strings{lower}));
   std::filesystem::rename(image + ".moved", image);
-  dlg->DispatchMessage({WM_REMOVE_IMAGE, 1, 0, image});
+  dlg->DispatchMessage(RemoveImageMessage{RemoveImageMessage::Named::kImagePath, image});
   EXPECT_TRUE(dlg->queue.book().list().empty());
   EXPECT_EQ(dlg->queue.book().count(), 1);  // the upload is counted elsewhere
 
-  dlg->DispatchMessage({WM_REMOVE_IMAGE, 0, 0, std::string("1_0.txt")});
-  dlg->DispatchMessage({WM_BLOCK_IMAGE, 0, 0, std::string("1_0.txt")});
-  dlg->DispatchMessage({WM_BLOCK_IMAGE, 1, 0, std::string("1_0.txt")});
-  dlg->DispatchMessage({WM_BLOCK_IMAGE, 1, 0, std::nullopt});
+  dlg->DispatchMessage(RemoveImageMessage{RemoveImageMessage::Named::kEntry, "1_0.txt"});
+  dlg->DispatchMessage(BlockImageMessage{false, "1_0.txt"});
+  dlg->DispatchMessage(BlockImageMessage{true, "1_0.txt"});
+  dlg->DispatchMessage(BlockImageMessage{true, std::nullopt});
   EXPECT_EQ(page.CallsOf("RemoveImage"), (Strings{RemoveImageCall("1_0.txt")}));
   EXPECT_EQ(page.CallsOf("BlockImage"),
             (Strings{BlockImageCall(false, "1_0.txt"), BlockImageCall(true, "1_0.txt")}));

@@ -42,7 +42,7 @@ class UploadControlTest : public DlgFixture {
     dlg->upload.run = run;
     dlg->upload.worker = std::thread([run, body, this] {
       body(*run);
-      dlg->messages.Post({WM_UPLOAD_FINISHED, 0, run->id(), std::nullopt});
+      dlg->messages.Post(UploadFinishedMessage{0, run->id()});
       run->MarkEnded();
     });
     return run;
@@ -141,14 +141,14 @@ TEST_F(UploadControlTest, AWorkerBlockedPastTheWaitHasItsConnectionsCut) {
 
 TEST_F(UploadControlTest, ALateWorkersFinishDoesNotEndANewerRun) {
   const auto newer = StartFakeRun(UntilStopped);
-  dlg->messages.Post({WM_UPLOAD_FINISHED, 3, newer->id() - 1, std::nullopt});
+  dlg->messages.Post(UploadFinishedMessage{3, newer->id() - 1});
   DrainMessages();
   EXPECT_TRUE(dlg->upload.WorkerExists());
   EXPECT_FALSE(newer->StopRequested());
   EXPECT_EQ(Calls(HideProgressCall()), 0u);
   EXPECT_TRUE(shell.notifications.empty());
 
-  dlg->messages.Post({WM_UPLOAD_FINISHED, 2, newer->id(), std::nullopt});
+  dlg->messages.Post(UploadFinishedMessage{2, newer->id()});
   DrainMessages();
   EXPECT_FALSE(dlg->upload.WorkerExists());
   EXPECT_TRUE(newer->Ended());

@@ -54,7 +54,7 @@ TEST_F(UploadProgressHandler, CountsTheImageCallsDoProgressAndRefreshesTheSummar
   dlg->queue.book().Add("/photos/a.jpg", 5000000000ull);
   dlg->queue.book().Add("/photos/b.jpg", 5000000000ull);
   dlg->upload.runStartTime = NowSeconds();
-  dlg->messages.Post({WM_UPLOAD_PROGRESS, 1, 5000000000ull, std::nullopt});
+  dlg->messages.Post(UploadProgressMessage{1, 5000000000ull});
   DrainMessages();
 
   EXPECT_EQ(dlg->queue.book().uploadedBytes(), 5000000000ull);
@@ -69,7 +69,7 @@ TEST_F(UploadProgressHandler, CountsTheImageCallsDoProgressAndRefreshesTheSummar
 TEST_F(UploadProgressHandler, WithoutADocumentOnlyTheCountersAndSummaryMove) {
   page.hasDocument = false;
   dlg->queue.book().Add("/photos/a.jpg", 100);
-  dlg->messages.Post({WM_UPLOAD_PROGRESS, 1, 40, std::nullopt});
+  dlg->messages.Post(UploadProgressMessage{1, 40});
   DrainMessages();
   EXPECT_EQ(dlg->queue.book().uploadedBytes(), 40u);
   EXPECT_TRUE(page.scripts.empty());

@@ -136,7 +136,7 @@ void MainWindow::RunModal() {
     g_printerr("ostrel: the page could not be prepared\n");
   }
   page_->Load(html, FileUrl(dlg_.paths.designDir) + "/");
-  dlg_.messages.Post({WM_STARTUP_LOAD, 0, 0, std::nullopt});
+  dlg_.messages.Post(StartupLoadMessage{});
 
   if (!ended_) {
     modalLoop_ = g_main_loop_new(nullptr, FALSE);
