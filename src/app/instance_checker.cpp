@@ -19,6 +19,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/files/file_ops.h"
+
 namespace ostrel {
 
 namespace {
@@ -112,10 +114,10 @@ CInstanceChecker::CInstanceChecker(std::string name) : name_(std::move(name)) {}
 CInstanceChecker::~CInstanceChecker() {
   if (listenFd_ >= 0) {
     // Under the lock, so no starting instance sees the socket gone and binds its own in
-    // between our unlink and close.
+    // between its removal and our close.
     TakeStartupLock();
     g_source_remove(watchId_);
-    unlink(RuntimeFile(name_, ".socket").c_str());
+    RemoveFileQuietly(RuntimeFile(name_, ".socket"));
     close(listenFd_);
   }
   if (lockFd_ >= 0)
@@ -169,7 +171,7 @@ void CInstanceChecker::Publish(std::function<void()> present) {
   const auto address = SocketAddress(path);
   if (listenFd_ < 0 && address && !PreviousInstanceRunning()) {
     // What is left at the path belongs to an instance that is gone.
-    unlink(path.c_str());
+    RemoveFileQuietly(path);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0 &&
         listen(fd, 8) == 0) {

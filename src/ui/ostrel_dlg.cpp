@@ -1,71 +1,14 @@
 #include "ui/ostrel_dlg.h"
 
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "platform/files/text_file.h"
 #include "platform/text/file_url.h"
+#include "ui/page_template.h"
 
 namespace ostrel {
 
 namespace {
-
-std::string HtmlEscaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-using Placeholder = std::pair<std::string_view, std::string>;
-
-// One pass over the template: a value once inserted is never scanned again, so a login
-// that reads "$auth_pass$" stays that text.
-std::string ReplacePlaceholders(const std::string& templateText,
-                                const std::vector<Placeholder>& placeholders) {
-  std::string text;
-  text.reserve(templateText.size());
-  const std::string_view rest(templateText);
-  for (std::size_t at = 0; at < rest.size();) {
-    const Placeholder* found = nullptr;
-    if (rest[at] == '$') {
-      for (const Placeholder& placeholder : placeholders) {
-        if (rest.substr(at).starts_with(placeholder.first)) {
-          found = &placeholder;
-          break;
-        }
-      }
-    }
-    if (found) {
-      text += HtmlEscaped(found->second);
-      at += found->first.size();
-    } else {
-      text += rest[at++];
-    }
-  }
-  return text;
-}
 
 const char* Checked(bool on) {
   return on ? "CHECKED" : "UNCHECKED";
@@ -97,8 +40,6 @@ std::string COstrelDlg::OnInitDialog() {
 }
 
 std::string COstrelDlg::FillTemplate(const std::string& templateText) const {
-  // Values are escaped for HTML, so a quote or "<" in a login or address cannot break the
-  // page or run script in it.
   return ReplacePlaceholders(templateText,
                              {
                                  {"$app_path$", FileUrl(paths.appDir)},
