@@ -4,6 +4,8 @@
 #include "app/paths.h"
 #include "app/settings_normalize.h"
 #include "journal/journal.h"
+#include "loop/page.h"
+#include "loop/shell.h"
 
 namespace ostrel {
 

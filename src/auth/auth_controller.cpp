@@ -6,10 +6,13 @@
 #include <exception>
 #include <variant>
 
+#include "app/settings_form.h"
 #include "auth/auth_url.h"
 #include "auth/base64.h"
 #include "auth/reply_scan.h"
 #include "journal/journal.h"
+#include "loop/page.h"
+#include "loop/shell.h"
 #include "platform/net/http_client.h"
 #include "platform/text/code_page.h"
 #include "platform/text/one_line.h"

@@ -3,11 +3,12 @@
 #include <chrono>
 #include <functional>
 
-#include "app/settings_form.h"
 #include "auth/upload_target.h"
 #include "loop/services.h"
 
 namespace ostrel {
+
+class SettingsForm;
 
 // The authorization: one synchronous request with the form's login and password, and the
 // upload target read from its reply.

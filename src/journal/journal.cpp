@@ -2,6 +2,7 @@
 #include "journal/journal.h"
 
 #include "loop/page_call.h"
+#include "loop/shell.h"
 #include "platform/files/file_error.h"
 #include "platform/files/fs.h"
 #include "platform/files/text_file.h"

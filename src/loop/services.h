@@ -1,13 +1,13 @@
 #pragma once
 
-#include "loop/page.h"
-#include "loop/shell.h"
-
 namespace ostrel {
 
 class Journal;
 class MessageQueue;
+class Page;
+class Shell;
 struct AppPaths;
+struct ClickedElement;
 
 // What every controller of the main window reaches the outside through: the page, the
 // desktop, the journal, the paths and the message queue. The window owns it and hands it to
@@ -15,16 +15,12 @@ struct AppPaths;
 // controllers ask for them at each use.
 class Services {
  public:
-  Services(const AppPaths& paths, Journal& journal, MessageQueue& messages)
-      : paths_(paths), journal_(journal), messages_(messages) {}
+  Services(const AppPaths& paths, Journal& journal, MessageQueue& messages);
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
 
   // None stands for "no page yet" and "no desktop yet".
-  void Attach(Page* page, Shell* shell) {
-    page_ = page ? page : &noPage_;
-    shell_ = shell ? shell : &noShell_;
-  }
+  void Attach(Page* page, Shell* shell);
 
   Page& page() const { return *page_; }
   Shell& shell() const { return *shell_; }
@@ -39,10 +35,8 @@ class Services {
   const AppPaths& paths_;
   Journal& journal_;
   MessageQueue& messages_;
-  NoPage noPage_;
-  NoShell noShell_;
-  Page* page_ = &noPage_;
-  Shell* shell_ = &noShell_;
+  Page* page_;
+  Shell* shell_;
 };
 
 }  // namespace ostrel

@@ -1,7 +1,9 @@
 // A new queue entry: the preview file, then the queue file, then the page item, the counters
 // and the queue list.
 #include "journal/journal.h"
+#include "loop/page.h"
 #include "loop/page_call.h"
+#include "loop/shell.h"
 #include "platform/files/directory_listing.h"
 #include "platform/files/file_error.h"
 #include "platform/files/file_ops.h"

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "loop/services.h"
+#include "loop/shell.h"
 #include "platform/files/directory_listing.h"
 #include "queue/queue_book.h"
 #include "queue/queue_text.h"

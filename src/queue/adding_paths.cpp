@@ -1,5 +1,7 @@
 // The ways images come into the queue: the file dialog, a folder, a drop. Each ends in
 // AddImageFile once per file, in the order of the listing or of the dropped list.
+#include "loop/page.h"
+#include "loop/shell.h"
 #include "platform/files/directory_listing.h"
 #include "platform/files/file_ops.h"
 #include "queue/adding_loop.h"

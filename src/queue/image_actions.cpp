@@ -1,7 +1,9 @@
 // What happens to a queue entry's page item after it exists: deleting the entry, opening its
 // image, and the upload worker's blocking and removing of items.
 #include "journal/journal.h"
+#include "loop/page.h"
 #include "loop/page_call.h"
+#include "loop/shell.h"
 #include "platform/files/file_error.h"
 #include "platform/files/file_ops.h"
 #include "platform/text/one_line.h"

@@ -1,5 +1,6 @@
 #include "queue/queue_summary.h"
 
+#include "loop/page.h"
 #include "platform/text/decimal_format.h"
 #include "queue/queue_controller.h"
 

@@ -1,5 +1,6 @@
 // Rebuilds the page's image list, the counters and the queue list from the queue folder.
 #include "journal/journal.h"
+#include "loop/page.h"
 #include "loop/page_call.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/directory_listing.h"

@@ -2,6 +2,7 @@
 #include <optional>
 #include <variant>
 
+#include "loop/page.h"
 #include "ui/ostrel_dlg.h"
 
 namespace ostrel {

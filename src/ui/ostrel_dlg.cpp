@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "loop/page.h"
+#include "loop/shell.h"
 #include "platform/files/text_file.h"
 #include "platform/text/file_url.h"
 #include "ui/page_template.h"

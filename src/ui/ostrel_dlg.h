@@ -9,6 +9,7 @@
 #include "auth/auth_controller.h"
 #include "journal/journal.h"
 #include "loop/message_queue.h"
+#include "loop/page.h"
 #include "loop/services.h"
 #include "queue/queue_controller.h"
 #include "upload/upload_controller.h"

@@ -4,12 +4,17 @@
 #include <system_error>
 
 #include "app/paths.h"
+#include "app/settings_form.h"
+#include "auth/auth_controller.h"
 #include "journal/journal.h"
+#include "loop/page.h"
 #include "loop/page_call.h"
+#include "loop/shell.h"
 #include "platform/files/directory_listing.h"
 #include "platform/files/system_error.h"
 #include "platform/text/local_time.h"
 #include "platform/text/one_line.h"
+#include "queue/queue_controller.h"
 #include "upload/progress.h"
 #include "upload/run_state.h"
 #include "upload/upload_worker.h"

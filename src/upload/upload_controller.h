@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings_form.h"
-#include "auth/auth_controller.h"
 #include "loop/messages.h"
 #include "loop/services.h"
-#include "queue/queue_controller.h"
 
 namespace ostrel {
 
+class AuthController;
+class QueueController;
 class RunState;
+class SettingsForm;
 
 // Upload runs on the UI side: their start and stop, their finish, the progress display, and
 // the pause that holds the worker still while a handler works on the queue.
