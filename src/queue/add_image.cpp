@@ -2,12 +2,12 @@
 // and the queue list.
 #include "journal/journal.h"
 #include "loop/page.h"
+#include "loop/page_address.h"
 #include "loop/page_call.h"
 #include "loop/shell.h"
 #include "platform/files/directory_listing.h"
 #include "platform/files/file_error.h"
 #include "platform/files/file_ops.h"
-#include "platform/text/file_url.h"
 #include "queue/queue_controller.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
@@ -32,7 +32,7 @@ void QueueController::AddImageFile(const std::string& path) {
       return;
     WriteQueueFile(queueFile, path);
 
-    PageCall(services_.page(), AppendImageCall(entryName, path, FileUrl(queueFile + ".bmp")));
+    PageCall(services_.page(), AppendImageCall(entryName, path, PreviewUri(entryName)));
     book_.Add(lower, size);
     UpdateQueueSummary();
     WriteJournal("Добавлен файл: " + Quoted(path) + " для загрузки.");

@@ -1,12 +1,12 @@
 // Rebuilds the page's image list, the counters and the queue list from the queue folder.
 #include "journal/journal.h"
 #include "loop/page.h"
+#include "loop/page_address.h"
 #include "loop/page_call.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/directory_listing.h"
 #include "platform/files/file_error.h"
 #include "platform/files/file_ops.h"
-#include "platform/text/file_url.h"
 #include "platform/text/one_line.h"
 #include "queue/adding_loop.h"
 #include "queue/queue_controller.h"
@@ -46,7 +46,7 @@ void QueueController::RestoreQueue() {
           const std::string imagePath = ReadQueueFileImagePath(queueFile);
           book_.Add(LowerAsciiLetters(imagePath), FileSize(imagePath));
           PageCall(services_.page(),
-                   AppendImageCall(entry.name, imagePath, FileUrl(queueFile + ".bmp")));
+                   AppendImageCall(entry.name, imagePath, PreviewUri(entry.name)));
         } catch (const FileError& error) {
           WriteJournal("Ошибка при доступе к файлу для загрузки: " +
                        CrLfToSpace(error.Describe(1023)));

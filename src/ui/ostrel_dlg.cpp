@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "loop/page.h"
+#include "loop/page_address.h"
 #include "loop/shell.h"
 #include "platform/files/text_file.h"
-#include "platform/text/file_url.h"
 #include "ui/page_template.h"
 
 namespace ostrel {
@@ -44,7 +44,7 @@ std::string COstrelDlg::OnInitDialog() {
 std::string COstrelDlg::FillTemplate(const std::string& templateText) const {
   return ReplacePlaceholders(templateText,
                              {
-                                 {"$app_path$", FileUrl(paths.appDir)},
+                                 {"$app_path$", AppPathUri()},
                                  {"$auth_store$", Checked(form.saveLoginPassword == 1)},
                                  {"$auth_login$", form.authLogin},
                                  {"$auth_pass$", form.authPassword},
