@@ -3,7 +3,6 @@
 #include <cstring>
 #include <utility>
 
-#include "loop/page_call.h"
 #include "shell/gtk4/main_loop.h"
 
 namespace ostrel {
