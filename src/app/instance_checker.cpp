@@ -5,7 +5,6 @@
 // peer's user id.
 #include "app/instance_checker.h"
 
-#include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
 #include <poll.h>
@@ -128,7 +127,7 @@ void CInstanceChecker::TakeStartupLock() {
   if (lockFd_ >= 0)
     return;
   const std::string path = RuntimeFile(name_, ".lock");
-  lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  lockFd_ = OpenLockFile(path);
   if (lockFd_ < 0)
     return;
   while (flock(lockFd_, LOCK_EX) != 0 && errno == EINTR) {

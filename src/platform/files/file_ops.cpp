@@ -1,5 +1,6 @@
 #include "platform/files/file_ops.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,10 @@ void RemoveFile(const std::string& path) {
 
 void RemoveFileQuietly(const std::string& path) {
   ::unlink(path.c_str());
+}
+
+int OpenLockFile(const std::string& path) {
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
 int RenameFile(const std::string& from, const std::string& to) {

@@ -23,4 +23,8 @@ void RemoveFileQuietly(const std::string& path);
 // Returns 0 or the errno of the failure.
 int RenameFile(const std::string& from, const std::string& to);
 
+// Opens the file for reading and writing, made private to the user when it is new; the
+// descriptor is not inherited by child processes. -1 when that fails.
+int OpenLockFile(const std::string& path);
+
 }  // namespace ostrel
