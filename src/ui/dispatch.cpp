@@ -2,8 +2,13 @@
 #include <optional>
 #include <variant>
 
+#include "app/settings_form.h"
+#include "auth/auth_controller.h"
+#include "journal/journal.h"
 #include "loop/page.h"
+#include "queue/queue_controller.h"
 #include "ui/ostrel_dlg.h"
+#include "upload/upload_controller.h"
 
 namespace ostrel {
 
@@ -14,7 +19,7 @@ using ClickHandler = int (*)(COstrelDlg&, const ClickedElement*);
 // The click handler `Handler` of the window's controller `Controller`.
 template <auto Controller, auto Handler>
 int Call(COstrelDlg& dlg, const ClickedElement* element) {
-  return ((dlg.*Controller).*Handler)(element);
+  return ((*(dlg.*Controller)).*Handler)(element);
 }
 
 struct EventEntry {
@@ -56,11 +61,11 @@ bool MessagePausesWorker(MessageId id) {
 // The message map: each kind of message to its handler.
 struct MessageMap {
   COstrelDlg& dlg;
-  void operator()(const JournalTextMessage& m) { dlg.journal.OnJournalText(m); }
-  void operator()(const UploadFinishedMessage& m) { dlg.upload.OnUploadFinished(m); }
-  void operator()(const BlockImageMessage& m) { dlg.queue.OnBlockImage(m); }
-  void operator()(const RemoveImageMessage& m) { dlg.queue.OnRemoveImage(m); }
-  void operator()(const UploadProgressMessage& m) { dlg.upload.OnUploadProgress(m); }
+  void operator()(const JournalTextMessage& m) { dlg.journal->OnJournalText(m); }
+  void operator()(const UploadFinishedMessage& m) { dlg.upload->OnUploadFinished(m); }
+  void operator()(const BlockImageMessage& m) { dlg.queue->OnBlockImage(m); }
+  void operator()(const RemoveImageMessage& m) { dlg.queue->OnRemoveImage(m); }
+  void operator()(const UploadProgressMessage& m) { dlg.upload->OnUploadProgress(m); }
   void operator()(const StartupLoadMessage&) { dlg.OnStartupLoad(); }
 };
 
@@ -101,7 +106,7 @@ void COstrelDlg::RunClick(const ClickedElement& element) {
     HandlerScope running(handlerDepth_);
     std::optional<WorkerPause> pause;
     if (entry->pausesWorker)
-      pause.emplace(upload);
+      pause.emplace(*upload);
     entry->handler(*this, &element);
   }
   if (handlerDepth_ == 0)
@@ -113,7 +118,7 @@ void COstrelDlg::DispatchMessage(const WindowMessage& message) {
     HandlerScope running(handlerDepth_);
     std::optional<WorkerPause> pause;
     if (MessagePausesWorker(message.id()))
-      pause.emplace(upload);
+      pause.emplace(*upload);
     std::visit(MessageMap{*this}, message.payload);
   }
   if (handlerDepth_ == 0)

@@ -2,11 +2,16 @@
 
 #include <utility>
 
+#include "app/settings_form.h"
+#include "auth/auth_controller.h"
+#include "journal/journal.h"
 #include "loop/page.h"
 #include "loop/page_address.h"
 #include "loop/shell.h"
 #include "platform/files/text_file.h"
+#include "queue/queue_controller.h"
 #include "ui/page_template.h"
+#include "upload/upload_controller.h"
 
 namespace ostrel {
 
@@ -20,15 +25,19 @@ const char* Checked(bool on) {
 
 COstrelDlg::COstrelDlg(AppPaths appPaths)
     : paths(std::move(appPaths)),
-      journal(services, paths.logDir),
-      form(services),
-      queue(services),
-      auth(services, form, [this] { return upload.WorkerExists(); }),
-      upload(services, form, auth, queue) {}
+      journal(std::make_unique<Journal>(services, paths.logDir)),
+      services(paths, *journal, messages),
+      form(std::make_unique<SettingsForm>(services)),
+      queue(std::make_unique<QueueController>(services)),
+      auth(std::make_unique<AuthController>(services, *form,
+                                            [this] { return upload->WorkerExists(); })),
+      upload(std::make_unique<UploadController>(services, *form, *auth, *queue)) {}
+
+COstrelDlg::~COstrelDlg() = default;
 
 std::string COstrelDlg::OnInitDialog() {
   instanceChecker.Publish([this] { services.shell().PresentWindow(); });
-  journal.WriteJournal("Начало программы");
+  journal->WriteJournal("Начало программы");
   std::vector<std::string> lines;
   std::string text;
   if (ReadTextLines(paths.designDir + "/content.htm", lines)) {
@@ -45,29 +54,29 @@ std::string COstrelDlg::FillTemplate(const std::string& templateText) const {
   return ReplacePlaceholders(templateText,
                              {
                                  {"$app_path$", AppPathUri()},
-                                 {"$auth_store$", Checked(form.saveLoginPassword == 1)},
-                                 {"$auth_login$", form.authLogin},
-                                 {"$auth_pass$", form.authPassword},
-                                 {"$auth_url$", form.authServer},
-                                 {"$ftp_passive$", Checked(form.settings.ftpPassive != 0)},
-                                 {"$use_http$", Checked(form.settings.useHttp != 0)},
-                                 {"$LastLogRecords$", form.settings.lastLogRecordsText},
-                                 {"$LogName$", journal.path},
+                                 {"$auth_store$", Checked(form->saveLoginPassword == 1)},
+                                 {"$auth_login$", form->authLogin},
+                                 {"$auth_pass$", form->authPassword},
+                                 {"$auth_url$", form->authServer},
+                                 {"$ftp_passive$", Checked(form->settings.ftpPassive != 0)},
+                                 {"$use_http$", Checked(form->settings.useHttp != 0)},
+                                 {"$LastLogRecords$", form->settings.lastLogRecordsText},
+                                 {"$LogName$", journal->path},
                              });
 }
 
 void COstrelDlg::OnOK() {
   services.closing = true;
-  upload.StopUploadWorker();
-  journal.WriteJournal("Конец программы");
-  form.DoDataExchange(true);
+  upload->StopUploadWorker();
+  journal->WriteJournal("Конец программы");
+  form->DoDataExchange(true);
   services.shell().EndDialog();
 }
 
 void COstrelDlg::OnCancel() {
   services.closing = true;
-  upload.StopUploadWorker();
-  journal.WriteJournal("Конец программы");
+  upload->StopUploadWorker();
+  journal->WriteJournal("Конец программы");
   services.shell().EndDialog();
 }
 
@@ -85,14 +94,14 @@ int COstrelDlg::OnStartupLoad() {
     shell.HandleOneMessage();
   const std::string title = page.Title();
   shell.SetCaption(title + " - загружаются изображения...");
-  queue.RestoreQueue();
+  queue->RestoreQueue();
   if (services.closing)
     return 0;
-  queue.UpdateQueueSummary();
+  queue->UpdateQueueSummary();
   if (services.closing)
     return 0;
   shell.SetCaption(title + " - загружается журнал...");
-  journal.LoadJournalTail(form.settings.lastLogRecords);
+  journal->LoadJournalTail(form->settings.lastLogRecords);
   if (services.closing)
     return 0;
   shell.SetCaption(title);

@@ -1,20 +1,22 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/instance_checker.h"
 #include "app/paths.h"
-#include "app/settings_form.h"
-#include "auth/auth_controller.h"
-#include "journal/journal.h"
 #include "loop/message_queue.h"
 #include "loop/page.h"
 #include "loop/services.h"
-#include "queue/queue_controller.h"
-#include "upload/upload_controller.h"
 
 namespace ostrel {
+
+class AuthController;
+class Journal;
+class QueueController;
+class SettingsForm;
+class UploadController;
 
 // The main window: it routes page clicks and posted messages to the controllers, holds
 // events back while a synchronous page read waits, and runs the start and close steps.
@@ -24,6 +26,7 @@ class COstrelDlg {
  public:
   // Reads the settings, creates the Log and Upload folders and fixes the journal file name.
   explicit COstrelDlg(AppPaths paths);
+  ~COstrelDlg();
   COstrelDlg(const COstrelDlg&) = delete;
   COstrelDlg& operator=(const COstrelDlg&) = delete;
 
@@ -51,12 +54,13 @@ class COstrelDlg {
   AppPaths paths;
   CInstanceChecker instanceChecker{"tw Ostrel App"};
   MessageQueue messages;
-  Services services{paths, journal, messages};
-  Journal journal;
-  SettingsForm form;
-  QueueController queue;
-  AuthController auth;
-  UploadController upload;
+  // Held by pointer, so that what includes the window needs no controller's header.
+  std::unique_ptr<Journal> journal;
+  Services services;
+  std::unique_ptr<SettingsForm> form;
+  std::unique_ptr<QueueController> queue;
+  std::unique_ptr<AuthController> auth;
+  std::unique_ptr<UploadController> upload;
 
  private:
   void RunClick(const ClickedElement& element);

@@ -5,8 +5,10 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "queue/queue_controller.h"
 #include "queue_fixture.h"
 #include "upload/run_state.h"
+#include "upload/upload_controller.h"
 
 namespace ostrel::test {
 namespace {
@@ -60,17 +62,17 @@ class WorkerPauseTest : public QueueFixture {
  protected:
   void SetUp() override {
     QueueFixture::SetUp();
-    dlg->upload.run = std::make_shared<RunState>(1, &dlg->messages);
+    dlg->upload->run = std::make_shared<RunState>(1, &dlg->messages);
   }
   void TearDown() override {
-    dlg->upload.run.reset();
+    dlg->upload->run.reset();
     QueueFixture::TearDown();
   }
   // Asked from another thread, as the worker would.
   bool WorkerCouldTakeTheQueueFiles() {
     return std::async(std::launch::async,
                       [this] {
-                        std::unique_lock hold(dlg->upload.queueFiles, std::try_to_lock);
+                        std::unique_lock hold(dlg->upload->queueFiles, std::try_to_lock);
                         return hold.owns_lock();
                       })
         .get();
@@ -78,7 +80,7 @@ class WorkerPauseTest : public QueueFixture {
 };
 
 TEST_F(WorkerPauseTest, ADeleteHoldsTheWorkerStillWhileItWorksOnTheQueue) {
-  dlg->queue.AddImageFile(Image("a.jpg"));
+  dlg->queue->AddImageFile(Image("a.jpg"));
   ClickedElement remove;
   remove.className = "DeleteImage";
   remove.attributes["delfile"] = UploadNames().front();
@@ -103,7 +105,7 @@ TEST_F(WorkerPauseTest, AFailureEscapingAPausingHandlerLeavesNothingPausedOrHeld
 
   const bool workerFree = WorkerCouldTakeTheQueueFiles();
   if (!workerFree)
-    dlg->upload.ResumeWorker();  // so that the fixture can end
+    dlg->upload->ResumeWorker();  // so that the fixture can end
   EXPECT_TRUE(workerFree);
 
   ClickedElement open;

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "app/settings_form.h"
 #include "dlg_fixture.h"
+#include "journal/journal.h"
 
 namespace ostrel::test {
 namespace {
@@ -28,21 +30,21 @@ TEST_F(PageTemplateTest, EachPlaceholderIsFilledOnceAndAValueIsNeverScannedAgain
       {"ann", "pw", "", "$auth_login", "$auth_login"},
   };
   for (const Row& row : rows) {
-    dlg->form.authLogin = row.login;
-    dlg->form.authPassword = row.password;
-    dlg->form.authServer = row.server;
+    dlg->form->authLogin = row.login;
+    dlg->form->authPassword = row.password;
+    dlg->form->authServer = row.server;
     EXPECT_EQ(dlg->FillTemplate(row.templateText), row.filled) << row.templateText;
   }
 }
 
 TEST_F(PageTemplateTest, TheSettingsAndTheJournalNameFillTheirPlaceholders) {
-  dlg->form.saveLoginPassword = 1;
-  dlg->form.settings.ftpPassive = 0;
-  dlg->form.settings.useHttp = 1;
-  dlg->form.settings.lastLogRecordsText = "7";
+  dlg->form->saveLoginPassword = 1;
+  dlg->form->settings.ftpPassive = 0;
+  dlg->form->settings.useHttp = 1;
+  dlg->form->settings.lastLogRecordsText = "7";
   EXPECT_EQ(dlg->FillTemplate("$auth_store$ $ftp_passive$ $use_http$ $LastLogRecords$"),
             "CHECKED UNCHECKED CHECKED 7");
-  EXPECT_EQ(dlg->FillTemplate("$LogName$"), dlg->journal.path);
+  EXPECT_EQ(dlg->FillTemplate("$LogName$"), dlg->journal->path);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/text/valid_utf8.h"
+#include "queue/queue_controller.h"
 #include "shell/gtk4/main_loop.h"
 
 namespace ostrel {
@@ -343,7 +344,7 @@ gboolean MainWindow::OnDrop(GtkDropTarget*, const GValue* value, double, double,
   g_slist_free(files);
   // The drop is finished first; the files are added on the next turn of the loop.
   window->Later([window, paths = std::move(paths)] {
-    window->Enter([window, paths] { window->dlg_.queue.AddDroppedFiles(paths); });
+    window->Enter([window, paths] { window->dlg_.queue->AddDroppedFiles(paths); });
   });
   return TRUE;
 }
