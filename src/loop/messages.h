@@ -18,6 +18,7 @@ enum MessageId : unsigned {
   WM_REMOVE_IMAGE = 0x467,
   WM_UPLOAD_PROGRESS = 0x468,
   WM_STARTUP_LOAD = 0x469,
+  WM_SENT_BEFORE = 0x470,
 };
 
 // What each message carries. A text travels by value and belongs to the message; an absent
@@ -59,10 +60,17 @@ struct StartupLoadMessage {
   static constexpr MessageId kId = WM_STARTUP_LOAD;
 };
 
+// A restored entry's image was found in the upload history: sent before, at `uploadedAt`.
+struct SentBeforeMessage {
+  static constexpr MessageId kId = WM_SENT_BEFORE;
+  std::string entryName;
+  std::int64_t uploadedAt = 0;
+};
+
 // One posted message.
 struct WindowMessage {
   std::variant<JournalTextMessage, UploadFinishedMessage, BlockImageMessage, RemoveImageMessage,
-               UploadProgressMessage, StartupLoadMessage>
+               UploadProgressMessage, StartupLoadMessage, SentBeforeMessage>
       payload;
 
   template <typename Payload>

@@ -14,6 +14,8 @@ namespace {
 constexpr char kHost[] = "app";
 constexpr char kDesignPrefix[] = "/Design/";
 constexpr char kUploadPrefix[] = "/Upload/";
+constexpr char kHistoryPrefix[] = "/History/";
+constexpr char kThumbnailSuffix[] = ".jpg";
 
 std::string Root() {
   return std::string(kPageScheme) + "://" + kHost;
@@ -95,6 +97,33 @@ std::string MimeTypeOf(const std::string& path) {
   return "application/octet-stream";
 }
 
+// The photo id of a history thumbnail's path part after the prefix: decimal digits, no
+// leading zero, then ".jpg"; none for anything else.
+std::optional<std::int64_t> ThumbnailPhotoId(const std::string& name) {
+  const std::size_t digits = name.size() - (sizeof kThumbnailSuffix - 1);
+  if (name.size() <= sizeof kThumbnailSuffix - 1 || !EndsWith(name, kThumbnailSuffix) ||
+      digits > 18 || name[0] == '0') {
+    return std::nullopt;
+  }
+  std::int64_t id = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (name[i] < '0' || name[i] > '9')
+      return std::nullopt;
+    id = id * 10 + (name[i] - '0');
+  }
+  return id;
+}
+
+std::optional<PageResource> HistoryThumbnail(const PageFolders& folders, const std::string& name) {
+  const std::optional<std::int64_t> photoId = ThumbnailPhotoId(name);
+  if (!photoId || !folders.historyThumbnail)
+    return std::nullopt;
+  std::optional<std::string> bytes = folders.historyThumbnail(*photoId);
+  if (!bytes)
+    return std::nullopt;
+  return PageResource{false, {}, "image/jpeg", std::move(bytes)};
+}
+
 }  // namespace
 
 std::string PageDocumentUri() {
@@ -112,13 +141,19 @@ std::string PreviewUri(const std::string& entryName) {
   return uri;
 }
 
+std::string HistoryThumbnailUri(std::int64_t photoId) {
+  return Root() + kHistoryPrefix + std::to_string(photoId) + kThumbnailSuffix;
+}
+
 std::optional<PageResource> ResolvePageUri(const PageFolders& folders, const std::string& uri) {
   const std::optional<std::string> path = OwnPath(uri);
   if (!path)
     return std::nullopt;
   std::optional<std::string> file;
   if (*path == kDesignPrefix) {
-    return PageResource{true, {}, "text/html"};
+    return PageResource{true, {}, "text/html", {}};
+  } else if (StartsWith(*path, kHistoryPrefix)) {
+    return HistoryThumbnail(folders, path->substr(sizeof kHistoryPrefix - 1));
   } else if (StartsWith(*path, kDesignPrefix)) {
     file = FileInside(folders.designDir, path->substr(sizeof kDesignPrefix - 1));
   } else if (StartsWith(*path, kUploadPrefix) && EndsWith(*path, ".bmp")) {
@@ -134,7 +169,7 @@ std::optional<PageResource> ResolvePageUri(const PageFolders& folders, const std
   }
   if (!file)
     return std::nullopt;
-  return PageResource{false, *file, MimeTypeOf(*file)};
+  return PageResource{false, *file, MimeTypeOf(*file), {}};
 }
 
 }  // namespace ostrel

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace ostrel {
 
-// The page, its files and the previews are served through a URI scheme of the program's own,
-// which answers for nothing else: the page can neither read local files nor reach the network.
+// The page, its files, the previews and the history's thumbnails are served through a URI scheme of
+// the program's own, which answers for nothing else: the page can neither read local files nor
+// reach the network.
 inline constexpr char kPageScheme[] = "ostrel";
 // Allows the page only what comes through that scheme: no inline script, no eval, no network.
 inline constexpr char kPageContentSecurityPolicy[] =
@@ -21,21 +24,27 @@ std::string PageDocumentUri();
 std::string AppPathUri();
 // The address of a queue entry's preview.
 std::string PreviewUri(const std::string& entryName);
+// The address of the thumbnail of the history's photo `photoId`.
+std::string HistoryThumbnailUri(std::int64_t photoId);
 
 struct PageFolders {
   std::string designDir;
   std::string uploadDir;
+  // The JPEG bytes of a history photo's thumbnail; none when it has none (or no history).
+  std::function<std::optional<std::string>(std::int64_t photoId)> historyThumbnail;
 };
 
 struct PageResource {
-  bool document = false;  // the filled template; else the file at `path`
+  bool document = false;  // the filled template; else `contents`, or the file at `path`
   std::string path;
   std::string mimeType;
+  std::optional<std::string> contents;
 };
 
 // What a request for `uri` is answered with: the template for the page's own address, a file
-// of the Design folder, or a preview (a ".bmp" file directly in the Upload folder); none for
-// anything else, for "." or ".." steps and for a link that leads out of its folder.
+// of the Design folder, a preview (a ".bmp" file directly in the Upload folder), or a history
+// thumbnail ("/History/<photo id>.jpg", its bytes in `contents`); none for anything else, for
+// "." or ".." steps and for a link that leads out of its folder.
 std::optional<PageResource> ResolvePageUri(const PageFolders& folders, const std::string& uri);
 
 }  // namespace ostrel

@@ -71,6 +71,34 @@ std::string HideProgressCall() {
   return "HideProgress()";
 }
 
+namespace {
+
+// "typeof F === 'function' && F( a, b )"
+std::string Guarded(const std::string& function, const std::string& arguments) {
+  const std::string call =
+      function + (arguments.empty() ? std::string("()") : "( " + arguments + " )");
+  return "typeof " + function + " === 'function' && " + call;
+}
+
+}  // namespace
+
+std::string MarkSentBeforeCall(const std::string& imageId, const std::string& dateText) {
+  return Guarded("MarkSentBefore", Quoted(imageId) + ", " + Quoted(dateText));
+}
+
+std::string ShowAddReportCall(int added, int notJpeg, int damaged, int sentBefore) {
+  return Guarded("ShowAddReport", std::to_string(added) + ", " + std::to_string(notJpeg) + ", " +
+                                      std::to_string(damaged) + ", " + std::to_string(sentBefore));
+}
+
+std::string ShowHistoryRunsCall(const std::string& jsonText) {
+  return Guarded("ShowHistoryRuns", Quoted(jsonText));
+}
+
+std::string ShowHistoryPhotosCall(const std::string& runId, const std::string& jsonText) {
+  return Guarded("ShowHistoryPhotos", Quoted(runId) + ", " + Quoted(jsonText));
+}
+
 void PageCall(Page& page, const std::string& callText) {
   if (!page.HasDocument())
     return;

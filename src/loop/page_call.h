@@ -20,6 +20,13 @@ std::string DoProgressCall(double percent, const std::string& speed, const std::
 std::string ShowProgressCall();
 std::string HideProgressCall();
 
+// Calls of the newer page functions: each runs only when the page has the function, so an
+// older page template ignores it.
+std::string MarkSentBeforeCall(const std::string& imageId, const std::string& dateText);
+std::string ShowAddReportCall(int added, int notJpeg, int damaged, int sentBefore);
+std::string ShowHistoryRunsCall(const std::string& jsonText);
+std::string ShowHistoryPhotosCall(const std::string& runId, const std::string& jsonText);
+
 // Runs a call text in the page; skipped without a document.
 void PageCall(Page& page, const std::string& callText);
 

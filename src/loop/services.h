@@ -6,12 +6,13 @@ class Journal;
 class MessageQueue;
 class Page;
 class Shell;
+class UploadHistory;
 struct AppPaths;
 struct ClickedElement;
 
 // What every controller of the main window reaches the outside through: the page, the
-// desktop, the journal, the paths and the message queue. The window owns it and hands it to
-// each controller at construction; the page and the desktop are attached later, so the
+// desktop, the journal, the paths, the message queue and the upload history. The window owns it and
+// hands it to each controller at construction; the page and the desktop are attached later, so the
 // controllers ask for them at each use.
 class Services {
  public:
@@ -21,12 +22,15 @@ class Services {
 
   // None stands for "no page yet" and "no desktop yet".
   void Attach(Page* page, Shell* shell);
+  // The history is opened once the window starts; none until then (and in tests without it).
+  void AttachHistory(UploadHistory* history) { history_ = history; }
 
   Page& page() const { return *page_; }
   Shell& shell() const { return *shell_; }
   Journal& journal() const { return journal_; }
   const AppPaths& paths() const { return paths_; }
   MessageQueue& messages() const { return messages_; }
+  UploadHistory* history() const { return history_; }
 
   // Set once the window starts to close; loops that let messages run stop at it.
   bool closing = false;
@@ -37,6 +41,7 @@ class Services {
   MessageQueue& messages_;
   Page* page_;
   Shell* shell_;
+  UploadHistory* history_ = nullptr;
 };
 
 }  // namespace ostrel

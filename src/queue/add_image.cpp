@@ -28,7 +28,8 @@ void QueueController::AddImageFile(const std::string& path) {
 
     const std::string queueFile = FreeQueueFilePath(uploadDir(), now());
     const std::string entryName = queueFile.substr(queueFile.rfind('/') + 1);
-    if (!CreatePreviewFile(path, entryName))
+    std::string sha256;
+    if (!CreatePreviewFile(path, entryName, &sha256))
       return;
     WriteQueueFile(queueFile, path);
 
@@ -36,6 +37,7 @@ void QueueController::AddImageFile(const std::string& path) {
     book_.Add(lower, size);
     UpdateQueueSummary();
     WriteJournal("Добавлен файл: " + Quoted(path) + " для загрузки.");
+    NoteAdded(entryName, size, sha256);
   } catch (const FileError& error) {
     WriteJournal("Произошла ошибка при добавлении файла: " + Quoted(path) +
                  " для загрузки. Причина: " + error.Describe(1023));

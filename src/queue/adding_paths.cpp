@@ -1,5 +1,7 @@
 // The ways images come into the queue: the file dialog, a folder, a drop. Each ends in
 // AddImageFile once per file, in the order of the listing or of the dropped list.
+#include <utility>
+
 #include "loop/page.h"
 #include "loop/shell.h"
 #include "platform/files/directory_listing.h"
@@ -40,6 +42,8 @@ void QueueController::AddImageFolder(const std::string& folder) {
       images.push_back(path);
   }
   AddingLoop loop(adding_, uploadDir(), std::move(images));
+  AddTally tally;
+  AddTally* outer = std::exchange(tally_, &tally);
   for (const DirectoryEntry& entry : *entries) {
     if (!entry.isFolder)
       AddImageFile(JoinPath(folder, entry.name));
@@ -47,6 +51,9 @@ void QueueController::AddImageFolder(const std::string& folder) {
     if (services_.closing)
       break;
   }
+  tally_ = outer;
+  if (!services_.closing)
+    ReportAdded(tally);
 }
 
 void QueueController::AddDroppedFiles(const std::vector<std::string>& dropped) {

@@ -26,8 +26,8 @@ std::string CauseText(const PreparedPreview& preview) {
 
 }  // namespace
 
-bool QueueController::CreatePreviewFile(const std::string& imagePath,
-                                        const std::string& entryName) {
+bool QueueController::CreatePreviewFile(const std::string& imagePath, const std::string& entryName,
+                                        std::string* sha256) {
   const std::string previewPath = uploadDir() + "/" + entryName + ".bmp";
   std::optional<PreparedPreview> preview = TakePreparedPreview(adding_, imagePath);
   if (!preview)
@@ -37,8 +37,12 @@ bool QueueController::CreatePreviewFile(const std::string& imagePath,
     if (preview->writeError != 0)
       RemoveFileQuietly(preview->file);
   }
-  if (preview->ok())
+  if (preview->ok()) {
+    if (sha256)
+      *sha256 = std::move(preview->sha256);
     return true;
+  }
+  NoteRefused(preview->failure);
   WriteJournal("Ошибка при создании изображения предпросмотра для файла: " + imagePath + " : " +
                CauseText(*preview));
   return false;

@@ -28,7 +28,7 @@ PreparedPreview PrepareCaught(const std::string& imagePath, const std::string& f
   try {
     return PreparePreview(imagePath, folder);
   } catch (const std::bad_alloc&) {
-    return {PreviewFailure::kTooLarge, 0, {}};
+    return {PreviewFailure::kTooLarge, 0, {}, {}};
   }
 }
 
@@ -36,10 +36,12 @@ PreparedPreview PrepareCaught(const std::string& imagePath, const std::string& f
 
 PreparedPreview PreparePreview(const std::string& imagePath, const std::string& folder) {
   PreparedPreview preview;
-  const JpegThumbnail thumbnail = MakeJpegThumbnail(imagePath);
+  Sha256Digest digest;
+  const JpegThumbnail thumbnail = MakeJpegThumbnail(imagePath, &digest);
   preview.failure = thumbnail.failure;
   if (!preview.ok())
     return preview;
+  preview.sha256 = digest.Hex();
   const std::string file = UniqueTemporaryPath(folder, "preview");
   preview.writeError = WriteBmp24(file, thumbnail.image);
   if (preview.writeError == 0)

@@ -19,11 +19,13 @@ struct PreparedPreview {
   PreviewFailure failure = PreviewFailure::kNone;
   int writeError = 0;  // errno when the bitmap could not be written
   std::string file;    // the temporary bitmap; empty after a failure
+  std::string sha256;  // of the image's bytes, fed by the decoder's reads; empty after a failure
 
   bool ok() const { return failure == PreviewFailure::kNone && writeError == 0; }
 };
 
-// Decodes the image and writes its thumbnail to a new temporary file in `folder`.
+// Decodes the image (hashing the bytes it reads) and writes its thumbnail to a new temporary
+// file in `folder`.
 PreparedPreview PreparePreview(const std::string& imagePath, const std::string& folder);
 
 // Threads, one per core, that make previews ahead of the adding loop. Jobs run in the order

@@ -12,6 +12,7 @@
 #include "queue/queue_controller.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
+#include "queue/sent_before_scan.h"
 
 namespace ostrel {
 
@@ -38,13 +39,16 @@ void QueueController::RestoreQueue() {
   const auto entries = ListDirectory(uploadDir(), ".txt");
   if (!entries)
     return;
+  std::vector<RestoredImage> restored;
   try {
     for (const DirectoryEntry& entry : *entries) {
       if (!entry.isFolder) {
         try {
           const std::string queueFile = uploadDir() + "/" + entry.name;
           const std::string imagePath = ReadQueueFileImagePath(queueFile);
-          book_.Add(LowerAsciiLetters(imagePath), FileSize(imagePath));
+          const std::uint64_t size = FileSize(imagePath);
+          book_.Add(LowerAsciiLetters(imagePath), size);
+          restored.push_back({entry.name, imagePath, size});
           PageCall(services_.page(),
                    AppendImageCall(entry.name, imagePath, PreviewUri(entry.name)));
         } catch (const FileError& error) {
@@ -56,6 +60,7 @@ void QueueController::RestoreQueue() {
       if (services_.closing)
         break;
     }
+    ScanRestoredForSentBefore(std::move(restored));
   } catch (...) {
     // Out of memory or the like: the restore ends here, with what it has shown.
   }

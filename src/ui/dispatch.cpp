@@ -4,6 +4,7 @@
 
 #include "app/settings_form.h"
 #include "auth/auth_controller.h"
+#include "history/history_view.h"
 #include "journal/journal.h"
 #include "loop/page.h"
 #include "queue/queue_controller.h"
@@ -43,6 +44,9 @@ const EventEntry kEventMap[] = {
     {false, "shellFile", &Call<&D::queue, &QueueController::OnShellFile>, false},
     {false, "ZoomButton", &Call<&D::queue, &QueueController::OnZoomButton>, true},
     {false, "ImagePreview", &Call<&D::queue, &QueueController::OnImagePreview>, true},
+    {true, "History", &Call<&D::historyView, &HistoryView::OnHistoryTab>, false},
+    {false, "HistoryRun", &Call<&D::historyView, &HistoryView::OnHistoryRun>, false},
+    {false, "OpenFolder", &Call<&D::historyView, &HistoryView::OnOpenFolder>, false},
 };
 
 const EventEntry* FindEntry(const ClickedElement& element) {
@@ -67,6 +71,7 @@ struct MessageMap {
   void operator()(const RemoveImageMessage& m) { dlg.queue->OnRemoveImage(m); }
   void operator()(const UploadProgressMessage& m) { dlg.upload->OnUploadProgress(m); }
   void operator()(const StartupLoadMessage&) { dlg.OnStartupLoad(); }
+  void operator()(const SentBeforeMessage& m) { dlg.queue->OnSentBefore(m); }
 };
 
 // Counts a handler as running for as long as it lives, so a failure that escapes a handler

@@ -4,6 +4,8 @@
 
 #include "app/settings_form.h"
 #include "auth/auth_controller.h"
+#include "history/history_view.h"
+#include "history/upload_history.h"
 #include "journal/journal.h"
 #include "loop/page.h"
 #include "loop/page_address.h"
@@ -31,13 +33,15 @@ COstrelDlg::COstrelDlg(AppPaths appPaths)
       queue(std::make_unique<QueueController>(services)),
       auth(std::make_unique<AuthController>(services, *form,
                                             [this] { return upload->WorkerExists(); })),
-      upload(std::make_unique<UploadController>(services, *form, *auth, *queue)) {}
+      upload(std::make_unique<UploadController>(services, *form, *auth, *queue)),
+      historyView(std::make_unique<HistoryView>(services)) {}
 
 COstrelDlg::~COstrelDlg() = default;
 
 std::string COstrelDlg::OnInitDialog() {
   instanceChecker.Publish([this] { services.shell().PresentWindow(); });
   journal->WriteJournal("Начало программы");
+  OpenHistory();
   std::vector<std::string> lines;
   std::string text;
   if (ReadTextLines(paths.designDir + "/content.htm", lines)) {
@@ -48,6 +52,26 @@ std::string COstrelDlg::OnInitDialog() {
     }
   }
   return FillTemplate(text);
+}
+
+void COstrelDlg::OpenHistory() {
+  if (history)
+    return;
+  try {
+    history = std::make_unique<UploadHistory>(paths.dataDir);
+  } catch (...) {
+    return;  // out of memory: the program goes on without a history
+  }
+  services.AttachHistory(history.get());
+  if (!history->openingNotice().empty())
+    journal->WriteJournal(history->openingNotice());
+}
+
+PageFolders COstrelDlg::ServedFolders() {
+  return {paths.designDir, paths.uploadDir, [this](std::int64_t photoId) {
+            UploadHistory* opened = services.history();
+            return opened ? opened->Thumbnail(photoId) : std::nullopt;
+          }};
 }
 
 std::string COstrelDlg::FillTemplate(const std::string& templateText) const {

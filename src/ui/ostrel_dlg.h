@@ -8,15 +8,18 @@
 #include "app/paths.h"
 #include "loop/message_queue.h"
 #include "loop/page.h"
+#include "loop/page_address.h"
 #include "loop/services.h"
 
 namespace ostrel {
 
 class AuthController;
+class HistoryView;
 class Journal;
 class QueueController;
 class SettingsForm;
 class UploadController;
+class UploadHistory;
 
 // The main window: it routes page clicks and posted messages to the controllers, holds
 // events back while a synchronous page read waits, and runs the start and close steps.
@@ -33,9 +36,11 @@ class COstrelDlg {
   // The shell hands over the page and the desktop once the window exists.
   void Attach(Page* page, Shell* shell) { services.Attach(page, shell); }
 
-  // Publishes the instance, writes "Начало программы" and returns the filled page template;
-  // the shell loads it and then the start-up load is posted.
+  // Publishes the instance, writes "Начало программы", opens the upload history and returns
+  // the filled page template; the shell loads it and then the start-up load is posted.
   std::string OnInitDialog();
+  // What the page scheme serves: the Design folder, the previews, the history's thumbnails.
+  PageFolders ServedFolders();
   std::string FillTemplate(const std::string& templateText) const;
   void OnOK();
   void OnCancel();
@@ -56,15 +61,20 @@ class COstrelDlg {
   MessageQueue messages;
   // Held by pointer, so that what includes the window needs no controller's header.
   std::unique_ptr<Journal> journal;
+  // Opened by OnInitDialog, once this is the only instance; closed after every controller
+  // (and so every worker writing it) has gone.
+  std::unique_ptr<UploadHistory> history;
   Services services;
   std::unique_ptr<SettingsForm> form;
   std::unique_ptr<QueueController> queue;
   std::unique_ptr<AuthController> auth;
   std::unique_ptr<UploadController> upload;
+  std::unique_ptr<HistoryView> historyView;
 
  private:
   void RunClick(const ClickedElement& element);
   void ReleaseHeldEvents();
+  void OpenHistory();
 
   int handlerDepth_ = 0;
   int holdDepth_ = 0;

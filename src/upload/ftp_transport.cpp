@@ -60,7 +60,8 @@ void FtpTransport::Open() {
                            ServerBytes(target_.ftpLogin), ServerBytes(target_.ftpPassword)};
   ThrowIfFailed(session_->Login(account, ftpPassive_.load() != 0), channel_);
   ThrowIfStopped();
-  const std::string directory = ServerBytes(RunDirectoryName(NowSeconds(), target_));
+  runDirectory_ = RunDirectoryName(NowSeconds(), target_);
+  const std::string directory = ServerBytes(runDirectory_);
   ThrowIfFailed(session_->MakeDirectory(directory), channel_);
   ThrowIfStopped();
   ThrowIfFailed(session_->EnterDirectory(directory), channel_);
@@ -68,7 +69,8 @@ void FtpTransport::Open() {
 
 void FtpTransport::Send(const EntryUpload& entry) {
   const std::string base = ServerBytes(entry.remoteBaseName);
-  ThrowIfFailed(session_->Store(entry.imagePath, base + ".jpg"), channel_);
+  ThrowIfFailed(session_->Store(entry.imagePath, base + ".jpg", std::nullopt, entry.imageFeed),
+                channel_);
   ThrowIfFailed(session_->Store(entry.descriptorPath, base + ".tmp", base + ".xml"), channel_);
 }
 

@@ -31,6 +31,7 @@ class FtpTransport final : public UploadTransport {
 
   void Open() override;
   void Send(const EntryUpload& entry) override;
+  std::string Destination() const override { return runDirectory_; }
 
  private:
   std::string ServerBytes(const std::string& text) const;
@@ -42,6 +43,7 @@ class FtpTransport final : public UploadTransport {
   const std::string codePage_;
   const std::chrono::seconds noDataLimit_;
   std::unique_ptr<FtpSession> session_;
+  std::string runDirectory_;
 };
 
 }  // namespace ostrel

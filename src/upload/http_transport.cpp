@@ -80,7 +80,8 @@ void HttpTransport::Send(const EntryUpload& entry) {
   request.headers = {"Authorization: " + target_.httpAuthorization,
                      "Expect:", "Cache-Control: no-cache", "Pragma: no-cache"};
   request.parts = {
-      {"IMAGE", entry.imagePath, fileName(entry.imagePath), sniffer_->TypeOfFile(entry.imagePath)},
+      {"IMAGE", entry.imagePath, fileName(entry.imagePath), sniffer_->TypeOfFile(entry.imagePath),
+       entry.imageFeed},
       {"DESCRIPTOR", entry.descriptorPath, fileName(entry.descriptorPath),
        sniffer_->TypeOfFile(entry.descriptorPath)},
   };

@@ -27,6 +27,7 @@ class HttpTransport final : public UploadTransport {
 
   void Open() override {}
   void Send(const EntryUpload& entry) override;
+  std::string Destination() const override { return target_.httpUrl; }
 
  private:
   std::string ReplyText(const std::string& contentType, const std::string& bytes) const;

@@ -124,6 +124,7 @@ bool UploadController::StartUploadRun() {
   context.ftpPassive = &form_.settings.ftpPassive;
   context.codePage = form_.installation.serviceCodePage;
   context.noDataLimit = noDataLimit;
+  context.history = services_.history();
   try {
     worker = startThread([context = std::move(context)] { UploadWorkerProc(context); });
   } catch (const std::system_error& failure) {

@@ -1,6 +1,7 @@
 #include "upload/upload_worker.h"
 
 #include <cerrno>
+#include <set>
 #include <vector>
 
 #include "platform/files/directory_listing.h"
@@ -11,6 +12,7 @@
 #include "upload/descriptor.h"
 #include "upload/ftp_transport.h"
 #include "upload/http_transport.h"
+#include "upload/run_history.h"
 #include "upload/run_state.h"
 #include "upload/transport.h"
 #include "upload/upload_failure.h"
@@ -35,7 +37,11 @@ std::unique_ptr<UploadTransport> MakeTransport(WorkerChannel& channel,
 class Worker {
  public:
   explicit Worker(const WorkerContext& context)
-      : context_(context), channel_(*context.messages, *context.queueFiles, context.run) {}
+      : context_(context),
+        channel_(*context.messages, *context.queueFiles, context.run),
+        history_(context.history, channel_,
+                 context.useHttp ? HistoryProtocol::kHttp : HistoryProtocol::kFtp,
+                 context.target.aid) {}
 
   void Run();
   void Finish() { channel_.Post(UploadFinishedMessage{uploaded_, context_.run->id()}); }
@@ -47,9 +53,13 @@ class Worker {
   std::vector<DirectoryEntry> ListQueue(int* error);
   void ReportAndWait(const std::string& text);
   void ReEnableBlocked();
+  // `passesEnded`: the passes ran to their end (no failure or stop ended the run early).
+  void EndHistoryRun(bool passesEnded);
 
   const WorkerContext& context_;
   WorkerChannel channel_;
+  RunHistory history_;
+  std::set<std::string> failedEntries_;  // entries that failed and are still queued
   std::unique_ptr<UploadTransport> transport_;
   std::string blocked_;
   std::int64_t uploaded_ = 0;
@@ -60,6 +70,7 @@ void Worker::Run() {
     channel_.PostJournal("Не определены данные для загрузки (Сервер, порт и пользователь)");
     return;
   }
+  bool passesEnded = false;
   try {
     int error = 0;
     if (ListQueue(&error).empty()) {
@@ -71,9 +82,11 @@ void Worker::Run() {
     }
     transport_ = MakeTransport(channel_, context_);
     transport_->Open();
+    history_.Begin(transport_->Destination());
     if (channel_.StopRequested())
       throw SystemFailure(0);
     RunPasses();
+    passesEnded = true;
   } catch (const SystemFailure& failure) {
     if (failure.number != 0)
       channel_.PostJournal(FailureText(failure));
@@ -84,8 +97,18 @@ void Worker::Run() {
   } catch (...) {
     channel_.PostJournal(kUnknownFailureText);
   }
+  EndHistoryRun(passesEnded);
   channel_.PostJournal("Завершаем процесс загрузки.");
   transport_.reset();  // closes the connection
+}
+
+void Worker::EndHistoryRun(bool passesEnded) {
+  if (!history_.Begun())
+    history_.Begin(transport_ ? transport_->Destination() : std::string());
+  const RunOutcome outcome = channel_.StopRequested()                  ? RunOutcome::kStopped
+                             : !passesEnded || !failedEntries_.empty() ? RunOutcome::kWithFailures
+                                                                       : RunOutcome::kFinished;
+  history_.End(outcome, static_cast<int>(failedEntries_.size()));
 }
 
 void Worker::RunPasses() {
@@ -122,9 +145,11 @@ bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
 
     descriptor = MakeDescriptorFile(base + ".jpg", imagePath, context_.target.uid,
                                     context_.target.aid, size);
-    transport_->Send({imagePath, descriptor, base});
+    transport_->Send({imagePath, descriptor, base, history_.StartPhoto()});
     RemoveFile(descriptor);
     descriptor.clear();
+    history_.PhotoSent(imagePath, size, queueFile + ".bmp");
+    failedEntries_.erase(entry.name);
     {
       auto hold = channel_.HoldQueueFiles();
       RemoveFile(queueFile);
@@ -151,6 +176,8 @@ bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
   }
   if (!descriptor.empty())
     RemoveFileQuietly(descriptor);
+  if (!blocked_.empty() && !channel_.StopRequested())
+    failedEntries_.insert(entry.name);
   ReEnableBlocked();
   return true;
 }

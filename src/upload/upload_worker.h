@@ -13,6 +13,7 @@ namespace ostrel {
 
 class MessageQueue;
 class RunState;
+class UploadHistory;
 class UploadTransport;
 class WorkerChannel;
 
@@ -29,6 +30,7 @@ struct WorkerContext {
   const std::atomic<int>* ftpPassive = nullptr;  // read when the FTP connection is made
   std::string codePage = "windows-1251";         // of names and file names sent to the service
   std::chrono::seconds noDataLimit{60};
+  UploadHistory* history = nullptr;  // outlives every worker; none: no history is written
   // Makes the run's transport; none: FTP or HTTP as `useHttp` says.
   std::function<std::unique_ptr<UploadTransport>(WorkerChannel&, const WorkerContext&)>
       makeTransport;

@@ -39,7 +39,7 @@ class PageAddressTest : public ::testing::Test {
   }
 
   test::Sandbox sandbox;
-  PageFolders folders{sandbox.Path("app/Design"), sandbox.Path("data/Upload")};
+  PageFolders folders{sandbox.Path("app/Design"), sandbox.Path("data/Upload"), {}};
 };
 
 TEST_F(PageAddressTest, AnswersOnlyForTheDesignFolderAndThePreviews) {

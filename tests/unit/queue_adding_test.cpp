@@ -139,7 +139,12 @@ TEST_F(PreviewPoolEquivalenceTest, AFolderGivesWhatAddingItsFilesOneByOneGives) 
 
   addQueuedBefore();
   dlg->queue->AddImageFolder(sandbox.Path("photos/set"));
-  const QueueOutcome pooled = Outcome();
+  QueueOutcome pooled = Outcome();
+  // Only the folder reports at its end: 35 added, the 4 that are no pictures skipped.
+  ASSERT_FALSE(pooled.scripts.empty());
+  EXPECT_EQ(pooled.scripts.back(),
+            "typeof ShowAddReport === 'function' && ShowAddReport( 35, 4, 0, 0 )");
+  pooled.scripts.pop_back();
 
   Clear();
   addQueuedBefore();

@@ -19,6 +19,11 @@ std::uint64_t FileSize(const std::string& path) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+std::int64_t ModifiedSeconds(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_mtime) : 0;
+}
+
 bool PathExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;

@@ -10,6 +10,8 @@ namespace ostrel {
 
 // The size of the file (a symbolic link counts as what it points to).
 std::uint64_t FileSize(const std::string& path);
+// The file's last modification, in seconds since 1970; 0 when it cannot be looked at.
+std::int64_t ModifiedSeconds(const std::string& path);
 // True when the path names anything that can be looked at.
 bool PathExists(const std::string& path);
 // True when nothing, not even a dangling symbolic link, has the name.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/files/sha256_digest.h"
 #include "platform/net/curl_socket_hooks.h"
 
 namespace ostrel {
@@ -58,6 +59,7 @@ std::string Escaped(CURL* curl, const std::string& bytes) {
 
 struct LocalFile {
   FILE* file;
+  ReadFeed* feed = nullptr;
   int error = 0;
 };
 
@@ -68,6 +70,8 @@ std::size_t ReadFile(char* buffer, std::size_t size, std::size_t count, void* so
     local->error = errno ? errno : EIO;
     return CURL_READFUNC_ABORT;
   }
+  if (local->feed && got > 0)
+    local->feed->Feed(buffer, got);
   return got;
 }
 
@@ -162,14 +166,14 @@ FtpStep FtpSession::EnterDirectory(const std::string& name) {
 }
 
 FtpStep FtpSession::Store(const std::string& localPath, const std::string& remoteName,
-                          const std::optional<std::string>& renameTo) {
+                          const std::optional<std::string>& renameTo, ReadFeed* feed) {
   if (BreaksCommandLine(remoteName) || (renameTo && BreaksCommandLine(*renameTo))) {
     return {CURLE_URL_MALFORMAT, 0, {}};
   }
   std::unique_ptr<FILE, FileCloser> file(std::fopen(localPath.c_str(), "rbe"));
   if (!file)
     return {0, errno, {}};
-  LocalFile source{file.get()};
+  LocalFile source{file.get(), feed};
   std::vector<std::string> postQuote;
   if (renameTo)
     postQuote = {"RNFR " + remoteName, "RNTO " + *renameTo};

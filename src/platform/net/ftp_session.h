@@ -8,6 +8,7 @@
 
 namespace ostrel {
 
+class ReadFeed;
 class SocketRegistry;
 
 // What an FTP step came to: a libcurl result, or the errno of a local file that could not be
@@ -52,9 +53,11 @@ class FtpSession {
   FtpStep MakeDirectory(const std::string& name);
   FtpStep EnterDirectory(const std::string& name);
   // Stores a local file in the current directory, replacing one of that name; when
-  // `renameTo` is given the stored file is then renamed to it (RNFR, RNTO).
+  // `renameTo` is given the stored file is then renamed to it (RNFR, RNTO). `feed`, when
+  // given, receives the file's bytes as they are read for the transfer.
   FtpStep Store(const std::string& localPath, const std::string& remoteName,
-                const std::optional<std::string>& renameTo = std::nullopt);
+                const std::optional<std::string>& renameTo = std::nullopt,
+                ReadFeed* feed = nullptr);
 
   // How many logins the server has confirmed (230) in this session.
   int Logins() const { return logins_; }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/files/sha256_digest.h"
 #include "platform/net/curl_socket_hooks.h"
 
 namespace ostrel {
@@ -19,6 +20,8 @@ std::size_t PieceReader::Read(char* buffer, std::size_t capacity) {
     error_ = errno ? errno : EIO;
     return kAbort;
   }
+  if (feed_ && got > 0)
+    feed_->Feed(buffer, got);
   return got;
 }
 
@@ -130,7 +133,8 @@ HttpReply HttpUploader::Post(const HttpUploadRequest& request) {
       reply.localErrno = errno;
       return reply;
     }
-    readers.push_back(std::make_unique<PieceReader>(files.back().get(), options_.stopRequested));
+    readers.push_back(
+        std::make_unique<PieceReader>(files.back().get(), options_.stopRequested, part.feed));
   }
 
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());

@@ -9,6 +9,7 @@
 
 namespace ostrel {
 
+class ReadFeed;
 class SocketRegistry;
 
 // A file part of a multipart/form-data body.
@@ -17,6 +18,7 @@ struct HttpFilePart {
   std::string localPath;
   std::string fileName;  // bytes as they go into the part header
   std::string contentType;
+  ReadFeed* feed = nullptr;  // receives the file's bytes as they are read for the body
 };
 
 struct HttpUploadRequest {
@@ -47,8 +49,8 @@ class PieceReader {
   static constexpr std::size_t kPieceBytes = 1024;
   static constexpr std::size_t kAbort = static_cast<std::size_t>(-1);
 
-  PieceReader(FILE* file, const std::function<bool()>& stopRequested)
-      : file_(file), stopRequested_(stopRequested) {}
+  PieceReader(FILE* file, const std::function<bool()>& stopRequested, ReadFeed* feed = nullptr)
+      : file_(file), stopRequested_(stopRequested), feed_(feed) {}
 
   // The bytes put into `buffer`; 0 at the end; kAbort on a stop or a read error.
   std::size_t Read(char* buffer, std::size_t capacity);
@@ -58,6 +60,7 @@ class PieceReader {
  private:
   FILE* file_;
   const std::function<bool()>& stopRequested_;
+  ReadFeed* feed_;
   int error_ = 0;
 };
 

@@ -82,9 +82,8 @@ MainWindow::~MainWindow() {
 void MainWindow::RunModal() {
   BuildWindow();
   BuildView();
-  host_ =
-      std::make_unique<WebPage>(view_, PageFolders{dlg_.paths.designDir, dlg_.paths.uploadDir},
-                                [this](const std::string& uri) { OpenWithDefaultProgram(uri); });
+  host_ = std::make_unique<WebPage>(
+      view_, dlg_.ServedFolders(), [this](const std::string& uri) { OpenWithDefaultProgram(uri); });
   page_ = std::make_unique<BridgePage>(
       *host_, BridgePage::Hooks{[this](bool hold) {
                                   dlg_.HoldEvents(hold);

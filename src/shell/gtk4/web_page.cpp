@@ -108,6 +108,8 @@ void WebPage::Answer(WebKitURISchemeRequest* request) {
   GBytes* bytes = nullptr;
   if (resource && resource->document) {
     bytes = g_bytes_new(html_.data(), html_.size());
+  } else if (resource && resource->contents) {
+    bytes = g_bytes_new(resource->contents->data(), resource->contents->size());
   } else if (resource) {
     gchar* contents = nullptr;
     gsize length = 0;
