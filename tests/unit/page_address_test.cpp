@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "sandbox.h"
 
@@ -88,11 +89,55 @@ TEST_F(PageAddressTest, AnswersOnlyForTheDesignFolderAndThePreviews) {
     EXPECT_EQ(Served(c.uri), c.served) << c.uri;
 }
 
+TEST_F(PageAddressTest, AnswersAHistoryThumbnailFromTheResolverAndNothingElseUnderHistory) {
+  std::vector<std::int64_t> asked;
+  folders.historyThumbnail = [&asked](std::int64_t photoId) -> std::optional<std::string> {
+    asked.push_back(photoId);
+    if (photoId == 12 || photoId == 900000000000000000)
+      return "JPEG of " + std::to_string(photoId);
+    return std::nullopt;
+  };
+  const struct {
+    std::string uri;
+    std::optional<std::string> contents;
+  } cases[] = {
+      {HistoryThumbnailUri(12), "JPEG of 12"},
+      {"ostrel://app/History/12.jpg?x#y", "JPEG of 12"},
+      {"ostrel://app/History/900000000000000000.jpg", "JPEG of 900000000000000000"},
+      {"ostrel://app/History/7.jpg", std::nullopt},  // a photo without a thumbnail
+      {"ostrel://app/History/012.jpg", std::nullopt},
+      {"ostrel://app/History/12.JPG", std::nullopt},
+      {"ostrel://app/History/12.bmp", std::nullopt},
+      {"ostrel://app/History/-12.jpg", std::nullopt},
+      {"ostrel://app/History/1x2.jpg", std::nullopt},
+      {"ostrel://app/History/.jpg", std::nullopt},
+      {"ostrel://app/History/", std::nullopt},
+      {"ostrel://app/History/9000000000000000000.jpg", std::nullopt},  // beyond 18 digits
+      {"ostrel://app/History/sub/12.jpg", std::nullopt},
+      {"ostrel://app/History/../Design/page.js", std::nullopt},
+      {"ostrel://app/History/%2e%2e/12.jpg", std::nullopt},
+      {"ostrel://other/History/12.jpg", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto resource = ResolvePageUri(folders, c.uri);
+    EXPECT_EQ(resource ? resource->contents : std::nullopt, c.contents) << c.uri;
+    if (resource) {
+      EXPECT_EQ(resource->mimeType, "image/jpeg") << c.uri;
+      EXPECT_FALSE(resource->document) << c.uri;
+    }
+  }
+  EXPECT_EQ(asked, (std::vector<std::int64_t>{12, 12, 900000000000000000, 7}));
+
+  folders.historyThumbnail = nullptr;  // no history opened
+  EXPECT_FALSE(ResolvePageUri(folders, HistoryThumbnailUri(12)));
+}
+
 TEST_F(PageAddressTest, NamesThePagePlacesInItsOwnScheme) {
   EXPECT_EQ(PageDocumentUri(), "ostrel://app/Design/");
   EXPECT_EQ(AppPathUri(), "ostrel://app");
   EXPECT_EQ(PreviewUri("1213012345_0.txt"), "ostrel://app/Upload/1213012345_0.txt.bmp");
   EXPECT_EQ(PreviewUri("a b#?"), "ostrel://app/Upload/a%20b%23%3F.bmp");
+  EXPECT_EQ(HistoryThumbnailUri(42), "ostrel://app/History/42.jpg");
 }
 
 }  // namespace

@@ -21,5 +21,17 @@ TEST(PageCallText, MatchesTheCallTextsThePageExpects) {
   EXPECT_EQ(HideProgressCall(), "HideProgress()");
 }
 
+TEST(PageCallText, CallsTheHistoryFunctionsOnlyWhenThePageHasThem) {
+  EXPECT_EQ(MarkSentBeforeCall("1_0.txt", "12.12.2026"),
+            "typeof MarkSentBefore === 'function' && MarkSentBefore( '1_0.txt', '12.12.2026' )");
+  EXPECT_EQ(ShowAddReportCall(5, 1, 2, 3),
+            "typeof ShowAddReport === 'function' && ShowAddReport( 5, 1, 2, 3 )");
+  EXPECT_EQ(ShowHistoryRunsCall("[{\"id\":1}]"),
+            "typeof ShowHistoryRuns === 'function' && ShowHistoryRuns( '[{\"id\":1}]' )");
+  EXPECT_EQ(ShowHistoryPhotosCall("7", "[{\"name\":\"it's\\n\"}]"),
+            "typeof ShowHistoryPhotos === 'function' && "
+            "ShowHistoryPhotos( '7', '[{\"name\":\"it\\'s\\\\n\"}]' )");
+}
+
 }  // namespace
 }  // namespace ostrel
