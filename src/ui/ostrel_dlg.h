@@ -39,6 +39,8 @@ class COstrelDlg {
   // Publishes the instance, writes "Начало программы", opens the upload history and returns
   // the filled page template; the shell loads it and then the start-up load is posted.
   std::string OnInitDialog();
+  // Opens the upload history once (moving a damaged one aside) and journals its notice.
+  void OpenHistory();
   // What the page scheme serves: the Design folder, the previews, the history's thumbnails.
   PageFolders ServedFolders();
   std::string FillTemplate(const std::string& templateText) const;
@@ -74,7 +76,6 @@ class COstrelDlg {
  private:
   void RunClick(const ClickedElement& element);
   void ReleaseHeldEvents();
-  void OpenHistory();
 
   int handlerDepth_ = 0;
   int holdDepth_ = 0;
