@@ -28,7 +28,7 @@ PreparedPreview PrepareCaught(const std::string& imagePath, const std::string& f
   try {
     return PreparePreview(imagePath, folder);
   } catch (const std::bad_alloc&) {
-    return {PreviewFailure::kTooLarge, 0, {}};
+    return {PreviewFailure::kOutOfMemory, 0, {}};
   }
 }
 
