@@ -24,15 +24,12 @@ void RemoveFile(const PreparedPreview& preview) {
     std::remove(preview.file.c_str());
 }
 
-PreparedPreview PrepareCaught(const std::string& imagePath, const std::string& folder) {
-  try {
-    return PreparePreview(imagePath, folder);
-  } catch (const std::bad_alloc&) {
-    return {PreviewFailure::kOutOfMemory, 0, {}};
-  }
-}
-
 }  // namespace
+
+std::uint64_t PreviewMemoryBudget(std::uint64_t physicalBytes) {
+  constexpr std::uint64_t kAtMost = 256ULL * 1024 * 1024;
+  return physicalBytes == 0 ? kAtMost : std::min(kAtMost, physicalBytes / 4);
+}
 
 PreparedPreview PreparePreview(const std::string& imagePath, const std::string& folder) {
   PreparedPreview preview;
@@ -47,9 +44,21 @@ PreparedPreview PreparePreview(const std::string& imagePath, const std::string& 
   return preview;
 }
 
-PreviewPool::PreviewPool(unsigned threadCount) {
-  for (unsigned i = 0; i < std::max(1u, threadCount); ++i)
+PreviewPool::PreviewPool(unsigned threadCount) : PreviewPool(Options{.threadCount = threadCount}) {}
+
+PreviewPool::PreviewPool(Options options)
+    : options_(std::move(options)), budget_(options_.memoryBudget) {
+  for (unsigned i = 0; i < std::max(1u, options_.threadCount); ++i)
     threads_.emplace_back([this] { Work(); });
+}
+
+PreparedPreview PreviewPool::Run(const Job& job) {
+  try {
+    const MemoryBudget::Share share(budget_, options_.estimate(job.imagePath));
+    return options_.prepare(job.imagePath, job.folder);
+  } catch (const std::bad_alloc&) {
+    return {PreviewFailure::kOutOfMemory, 0, {}};
+  }
 }
 
 PreviewPool::~PreviewPool() {
@@ -87,7 +96,7 @@ void PreviewPool::Work() {
       continue;  // cancelled, or run by its taker
     job->state = Job::State::kRunning;
     lock.unlock();
-    PreparedPreview result = PrepareCaught(job->imagePath, job->folder);
+    PreparedPreview result = Run(*job);
     lock.lock();
     if (job->cancelled) {
       RemoveFile(result);
@@ -105,7 +114,7 @@ PreparedPreview PreviewPool::Wait(const std::shared_ptr<Job>& job) {
   if (job->state == Job::State::kWaiting) {
     job->state = Job::State::kOver;
     lock.unlock();
-    return PrepareCaught(job->imagePath, job->folder);
+    return Run(*job);
   }
   done_.wait(lock, [&job] { return job->state != Job::State::kRunning; });
   job->state = Job::State::kOver;

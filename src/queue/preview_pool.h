@@ -1,7 +1,9 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/image/decoder_memory.h"
 #include "platform/image/jpeg_preview.h"
+#include "queue/memory_budget.h"
 
 namespace ostrel {
 
@@ -26,13 +30,26 @@ struct PreparedPreview {
 // Decodes the image and writes its thumbnail to a new temporary file in `folder`.
 PreparedPreview PreparePreview(const std::string& imagePath, const std::string& folder);
 
+// The memory that preview decodings running at once may hold: 256 MB or a quarter of the
+// machine, whichever is smaller.
+std::uint64_t PreviewMemoryBudget(std::uint64_t physicalBytes);
+
 // Threads, one per core, that make previews ahead of the adding loop. Jobs run in the order
-// submitted; the pool owns its threads and joins them when it goes.
+// submitted, as many at once as the memory budget holds by the estimate of what each
+// decoding will hold; the pool owns its threads and joins them when it goes.
 class PreviewPool {
  public:
   struct Job;
+  struct Options {
+    unsigned threadCount = 1;
+    std::uint64_t memoryBudget = PreviewMemoryBudget(PhysicalMemoryBytes());
+    std::function<std::uint64_t(const std::string& imagePath)> estimate = EstimateDecoderMemory;
+    std::function<PreparedPreview(const std::string& imagePath, const std::string& folder)>
+        prepare = PreparePreview;
+  };
 
   explicit PreviewPool(unsigned threadCount);
+  explicit PreviewPool(Options options);
   ~PreviewPool();
   PreviewPool(const PreviewPool&) = delete;
   PreviewPool& operator=(const PreviewPool&) = delete;
@@ -45,7 +62,10 @@ class PreviewPool {
 
  private:
   void Work();
+  PreparedPreview Run(const Job& job);
 
+  Options options_;
+  MemoryBudget budget_;
   std::mutex mutex_;
   std::condition_variable work_, done_;
   std::deque<std::shared_ptr<Job>> waiting_;
