@@ -12,6 +12,7 @@ import argparse
 import copy
 import json
 import os
+import re
 import signal
 import sys
 import threading
@@ -27,6 +28,8 @@ from http_common import ServiceServer  # noqa: E402
 from records import RecordFolder  # noqa: E402
 from service_settings import check_change, initial_settings  # noqa: E402
 from upload_endpoint import UploadHandler  # noqa: E402
+
+PASSWORD_IN_QUERY = re.compile(r"([?&]RTP=)[^&\s\"]*")
 
 
 class Service:
@@ -48,6 +51,8 @@ class Service:
         self.publish_ftp_rules()
 
     def log(self, line):
+        # The authorization's query string carries the password: masked as the FTP log does.
+        line = PASSWORD_IN_QUERY.sub(r"\1****", line)
         with self.lock:
             self.log_file.write(f"{time.strftime('%H:%M:%S')} {line}\n")
 
