@@ -44,7 +44,8 @@ cleanup() {
   ip netns del "$bench_ns" 2>/dev/null
   rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # A namespace with its loopback, and a tap device on a switch of its own at the address.
 make_end() {
@@ -76,6 +77,11 @@ for _ in $(seq 200); do
 done
 [ -e "$work/state/ready" ] || { cat "$work/service.out" >&2; echo "service/ did not start" >&2; exit 1; }
 
-ip netns exec "$bench_ns" env OSTREL_BENCH_SERVICE_STATE="$work/state" \
+# In the background, so that a signal reaches the trap at once rather than after the bench;
+# its temporary folders inside ours, so that they go too.
+mkdir -p "$work/tmp"
+ip netns exec "$bench_ns" env TMPDIR="$work/tmp" OSTREL_BENCH_SERVICE_STATE="$work/state" \
   OSTREL_BENCH_SERVICE_HOST="$service_address" OSTREL_BENCH_RTT_MS="$rtt_ms" \
-  OSTREL_BENCH_BANDWIDTH="$bytes_per_second" "$bench"
+  OSTREL_BENCH_BANDWIDTH="$bytes_per_second" "$bench" &
+echo $! >"$work/bench.pid"
+wait "$(cat "$work/bench.pid")"

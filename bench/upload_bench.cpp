@@ -247,10 +247,29 @@ Exchanges CountExchanges(const LocalService& service) {
   return count;
 }
 
-double RoundTrips(const Exchanges& before, const Exchanges& after) {
-  return static_cast<double>((after.connections - before.connections) +
-                             (after.commands - before.commands) + (after.stores - before.stores) +
-                             (after.requests - before.requests));
+// The round trips beyond the first that a fresh connection takes to send `bytes` in slow
+// start: Linux sends 10 segments in the first and twice as many in each after.
+int SlowStartRounds(double bytes) {
+  constexpr double kSegment = 1448;
+  int rounds = 0;
+  for (double window = 10 * kSegment, sent = window; sent < bytes; sent += window *= 2)
+    ++rounds;
+  return rounds;
+}
+
+// The round trips of a run's own sequence, per entry: every handshake, every command or
+// request answered, every STOR's 226, and the slow start of each fresh connection that
+// carries an image (FTP: each image's data connection; HTTP: each connection's first body).
+double RoundTrips(const Exchanges& before, const Exchanges& after, const FileSet& files,
+                  bool http) {
+  const long connections = after.connections - before.connections;
+  const long requests = after.requests - before.requests;
+  const long entries = static_cast<long>(files.paths.size());
+  const long imageConnections = http ? std::min(connections, requests) : entries;
+  const long total = connections + (after.commands - before.commands) +
+                     (after.stores - before.stores) + requests +
+                     imageConnections * SlowStartRounds(files.bytes / entries);
+  return static_cast<double>(total) / entries;
 }
 
 // lftp's mirror of the folder, reverse (uploading), one file after the other.
@@ -313,7 +332,7 @@ int DelayedMain(const DelayedLink& link) {
         WaitForANewSecond();
       const Exchanges before = CountExchanges(service);
       const RunResult result = window.Run(files, http);
-      line.roundTrips = RoundTrips(before, CountExchanges(service)) / files.paths.size();
+      line.roundTrips = RoundTrips(before, CountExchanges(service), files, http);
       allComplete = allComplete && result.complete;
       line.ours = std::min(line.ours, result.seconds);
       line.curl = std::min(
