@@ -265,9 +265,11 @@ void BudgetedFolder(test::Sandbox& sandbox, unsigned& seed, bool inARow) {
   for (std::thread& writer : writers)
     writer.join();
 
-  // Interleaved rounds, so both meet the same load of the machine.
+  // Interleaved rounds, so both meet the same load of the machine; a busy machine moves a
+  // folder's time more than one image's, so there are more of them.
+  constexpr int kFolderRounds = 5;
   FolderRun on{1e9, 0}, off{1e9, 0};
-  for (int r = 0; r < kRepeats; ++r) {
+  for (int r = 0; r < kFolderRounds; ++r) {
     const std::string round = folder + "-" + std::to_string(r);
     for (bool budget : {true, false}) {
       const FolderRun run = AddFolderInChild(round + (budget ? "-on" : "-off"), folder, budget);
@@ -284,7 +286,7 @@ void BudgetedFolder(test::Sandbox& sandbox, unsigned& seed, bool inARow) {
   std::printf(
       "\nfolder of 100 photos, 10 progressive 6000x4000 %s, %u pool threads, best wall time "
       "and highest peak of %d rounds (budget %.0f MB):\n",
-      inARow ? "in a row" : "every tenth", std::thread::hardware_concurrency(), kRepeats,
+      inARow ? "in a row" : "every tenth", std::thread::hardware_concurrency(), kFolderRounds,
       PreviewMemoryBudget(PhysicalMemoryBytes()) / 1048576.0);
   std::printf("  budget on:  %6.2f s  peak %6.1f MB (target < 300 MB)\n", on.seconds,
               on.peakMegabytes);

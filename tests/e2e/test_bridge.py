@@ -180,8 +180,12 @@ class EventMapTest(unittest.TestCase):
         app = self.app
         app.click("addFile")
         dialog = app.wait_for_window("Укажите JPG файл")
+        # The dialog lists the folder it opens at, and the folder of a typed path, while
+        # it shows them: a key pressed before the listing is done can be lost.
+        app.settled_capture(dialog)
         app.key(dialog, "ctrl+l")
         app.xdotool("type", "--delay", "20", self.image)
+        app.settled_capture(dialog)
         app.xdotool("key", "Return")
 
     def test_ids(self):
@@ -275,6 +279,7 @@ class DialogStartFolderTest(unittest.TestCase):
             app.wait_for_text("journalLines", "Начало программы")
             app.click("addFolder")
             dialog = app.wait_for_window("Обзор папок")
+            app.settled_capture(dialog)
             app.key(dialog, "Return")
             app.wait_for_journal("Добавлен файл: \"%s\"" % photo)
 
