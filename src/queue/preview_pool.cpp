@@ -54,7 +54,7 @@ PreviewPool::PreviewPool(Options options)
 
 PreparedPreview PreviewPool::Run(const Job& job) {
   try {
-    const MemoryBudget::Share share(budget_, options_.estimate(job.imagePath));
+    const MemoryBudget::Share share(budget_, EstimateDecoderMemory(job.imagePath));
     return options_.prepare(job.imagePath, job.folder);
   } catch (const std::bad_alloc&) {
     return {PreviewFailure::kOutOfMemory, 0, {}};

@@ -43,7 +43,7 @@ class PreviewPool {
   struct Options {
     unsigned threadCount = 1;
     std::uint64_t memoryBudget = PreviewMemoryBudget(PhysicalMemoryBytes());
-    std::function<std::uint64_t(const std::string& imagePath)> estimate = EstimateDecoderMemory;
+    // What a job does (a test counts the decodings running at once around it).
     std::function<PreparedPreview(const std::string& imagePath, const std::string& folder)>
         prepare = PreparePreview;
   };
