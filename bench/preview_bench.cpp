@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "jpeg_maker.h"
 #include "platform/image/jpeg_preview.h"
 #include "queue/preview_pool.h"
+#include "queue/queue_controller.h"
+#include "queue/queue_file.h"
 #include "sandbox.h"
 #include "ui/ostrel_dlg.h"
 
@@ -79,7 +82,7 @@ double OursPerImage(const std::string& root, const Set& set) {
   int n = 0;
   const auto start = Clock::now();
   for (const std::string& file : set.files)
-    dlg.CreatePreviewFile(file, std::to_string(n++) + ".txt");
+    dlg.queue->CreatePreviewFile(file, std::to_string(n++) + ".txt");
   return Seconds(start) * 1000 / set.files.size();
 }
 
@@ -172,7 +175,7 @@ void FolderTimes(const std::string& root, const std::string& folder,
     COstrelDlg dlg(test::AppPathsIn(root + "/pooled"));
     dlg.Attach(&page, &shell);
     const auto start = Clock::now();
-    dlg.AddImageFolder(folder);
+    dlg.queue->AddImageFolder(folder);
     pooled = Seconds(start);
   }
   {
@@ -180,7 +183,7 @@ void FolderTimes(const std::string& root, const std::string& folder,
     dlg.Attach(&page, &shell);
     const auto start = Clock::now();
     for (const std::string& file : files)
-      dlg.AddImageFile(file);
+      dlg.queue->AddImageFile(file);
     oneByOne = Seconds(start);
   }
   std::printf(
@@ -208,8 +211,20 @@ struct FolderRun {
   double seconds = -1, peakMegabytes = -1;
 };
 
-// Adds the folder in a child process of its own (so its peak memory is its own), the pool's
-// threads one per core, with or without the pool's memory budget.
+// The folder's JPEG files in name order, as a folder add lists them.
+std::vector<std::string> ListImages(const std::string& folder) {
+  std::vector<std::string> images;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    images.push_back(entry.path().string());
+  std::sort(images.begin(), images.end());
+  return images;
+}
+
+// Adds the folder the way the adding loop does, in a child process of its own (so its peak
+// memory is its own): the previews made ahead on a pool of one thread per core, with or
+// without the memory budget, and taken in name order, each renamed into the queue folder
+// beside its queue file (written and flushed, the loop's own cost). The window's page calls
+// and journal lines are left out.
 FolderRun AddFolderInChild(const std::string& root, const std::string& folder, bool budget) {
   int ends[2];
   if (pipe(ends) != 0)
@@ -218,16 +233,22 @@ FolderRun AddFolderInChild(const std::string& root, const std::string& folder, b
   if (child == 0) {
     FolderRun run;
     {
-      test::FakePage page;
-      test::FakeShell shell;
-      COstrelDlg dlg(test::AppPathsIn(root));
-      dlg.Attach(&page, &shell);
+      const std::string queueFolder = root + "/Upload";
+      std::filesystem::create_directories(queueFolder);
+      const std::vector<std::string> images = ListImages(folder);
       PreviewPool::Options options{.threadCount = std::thread::hardware_concurrency()};
       if (!budget)
         options.memoryBudget = UINT64_MAX;
-      dlg.queue.pool = std::make_unique<PreviewPool>(options);
+      PreviewPool pool(options);
       const auto start = Clock::now();
-      dlg.AddImageFolder(folder);
+      PreviewBatch batch(pool, queueFolder, images);
+      for (std::size_t i = 0; i < images.size(); ++i) {
+        const std::string entry = queueFolder + "/1213012345_" + std::to_string(i) + ".txt";
+        const std::optional<PreparedPreview> preview = batch.Take(images[i]);
+        if (preview && preview->ok())
+          std::rename(preview->file.c_str(), (entry + ".bmp").c_str());
+        WriteQueueFile(entry, images[i]);
+      }
       run.seconds = Seconds(start);
     }
     run.peakMegabytes = PeakResidentMegabytes();

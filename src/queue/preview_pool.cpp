@@ -1,10 +1,10 @@
 #include "queue/preview_pool.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 
 #include "platform/files/atomic_file.h"
+#include "platform/files/file_ops.h"
 #include "platform/image/bmp_writer.h"
 
 namespace ostrel {
@@ -19,9 +19,9 @@ struct PreviewPool::Job {
 
 namespace {
 
-void RemoveFile(const PreparedPreview& preview) {
+void RemovePreviewFile(const PreparedPreview& preview) {
   if (!preview.file.empty())
-    std::remove(preview.file.c_str());
+    RemoveFileQuietly(preview.file);
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ void PreviewPool::Work() {
     PreparedPreview result = Run(*job);
     lock.lock();
     if (job->cancelled) {
-      RemoveFile(result);
+      RemovePreviewFile(result);
       job->state = Job::State::kOver;
     } else {
       job->result = std::move(result);
@@ -131,7 +131,7 @@ void PreviewPool::Cancel(const std::shared_ptr<Job>& job) {
       job->cancelled = true;
       break;
     case Job::State::kDone:
-      RemoveFile(job->result);
+      RemovePreviewFile(job->result);
       job->state = Job::State::kOver;
       break;
     case Job::State::kOver:
