@@ -13,7 +13,6 @@
 
 #include "platform/image/decoder_memory.h"
 #include "platform/image/jpeg_preview.h"
-#include "queue/memory_budget.h"
 
 namespace ostrel {
 
@@ -34,9 +33,11 @@ PreparedPreview PreparePreview(const std::string& imagePath, const std::string& 
 // machine, whichever is smaller.
 std::uint64_t PreviewMemoryBudget(std::uint64_t physicalBytes);
 
-// Threads, one per core, that make previews ahead of the adding loop. Jobs run in the order
-// submitted, as many at once as the memory budget holds by the estimate of what each
-// decoding will hold; the pool owns its threads and joins them when it goes.
+// Threads, one per core, that make previews ahead of the adding loop. Jobs start in the
+// order submitted, as many at once as the memory budget holds by the estimate of what each
+// decoding will hold (one larger than the whole budget runs alone); a job that must wait for
+// memory leaves its thread to the jobs behind it. The pool owns its threads and joins them
+// when it goes.
 class PreviewPool {
  public:
   struct Job;
@@ -62,13 +63,20 @@ class PreviewPool {
 
  private:
   void Work();
-  PreparedPreview Run(const Job& job);
+  // The next job a thread may start now, the memory it will hold counted in; none once the
+  // pool stops.
+  std::shared_ptr<Job> NextJob(std::unique_lock<std::mutex>& lock);
+  std::uint64_t MemoryOf(Job& job, std::unique_lock<std::mutex>& lock);
+  bool Fits(std::uint64_t bytes) const;
+  void Release(std::uint64_t bytes);
+  PreparedPreview Prepare(const Job& job);
 
   Options options_;
-  MemoryBudget budget_;
   std::mutex mutex_;
-  std::condition_variable work_, done_;
+  std::condition_variable work_, done_, memory_;
   std::deque<std::shared_ptr<Job>> waiting_;
+  std::deque<std::shared_ptr<Job>> deferred_;  // estimated, waiting for memory
+  std::uint64_t held_ = 0;                     // what the decodings running now hold
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
