@@ -260,6 +260,20 @@ void MainWindow::AddDropTarget() {
                    }),
                    nullptr);
   g_signal_connect(files, "drop", G_CALLBACK(OnDrop), this);
+  // Under this target the page sees no drag events, so it is told while files hover. The
+  // current drop starts at enter and ends at leave, at a refusal and after the drop.
+  auto showHover = +[](GtkDropTarget* target, GParamSpec*, gpointer self) {
+    const GValue* value = gtk_drop_target_get_value(target);
+    const bool hover =
+        gtk_drop_target_get_current_drop(target) && (!value || OnlyLocalFiles(value));
+    const std::unique_ptr<WebPage>& page = static_cast<MainWindow*>(self)->page_;
+    if (page) {
+      page->RunScript(std::string("typeof SetDropHover === 'function' && SetDropHover(") +
+                      (hover ? "true" : "false") + ")");
+    }
+  };
+  g_signal_connect(files, "notify::current-drop", G_CALLBACK(showHover), this);
+  g_signal_connect(files, "notify::value", G_CALLBACK(showHover), this);
   gtk_widget_add_controller(GTK_WIDGET(view_), GTK_EVENT_CONTROLLER(files));
 }
 
