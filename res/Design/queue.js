@@ -254,6 +254,7 @@ function moveToSentStrip(imageId, card) {
   list.insertBefore(item, list.firstChild);
   while (list.childElementCount > SENT_STRIP_LIMIT) list.removeChild(list.lastElementChild);
   strip.hidden = false;
+  byId("SentEmpty").hidden = true;
   var toggle = byId("SentToggle");
   if (toggle) toggle.setAttribute("data-count", String(list.childElementCount));
 }
@@ -536,7 +537,11 @@ function onCardClick(event) {
     var toggle = byId("SentToggle");
     var open = toggle.getAttribute("aria-expanded") !== "true";
     toggle.setAttribute("aria-expanded", open ? "true" : "false");
-    byId("SentList").hidden = !open;
+    byId("SentStrip").classList.toggle("collapsed", !open);
+  });
+  // Shown from a run's start, so the first photo sent does not push the queue down.
+  document.addEventListener("ostrel:runstart", function () {
+    byId("SentStrip").hidden = false;
   });
   var confirm = byId("ClearConfirm");
   if (confirm) {

@@ -95,11 +95,18 @@ class PageStateTest(unittest.TestCase):
 
     def test_a_done_card_moves_to_the_sent_strip_newest_first(self):
         app = self.app
+        app.execute("ShowProgress();")
+        before = card_boxes(app)
         app.execute("SetImageState('t/1', 'done', 100, '', '');")
-        # Still in place, marked, while it moves; then out of the grid and into the strip.
+        # Still in place, marked, while it moves; then out of the grid and into the strip,
+        # its place taken by the next card, the grid itself where it was.
         self.assertEqual(card_state(app, "t/1")["state"], "done")
         self.assertTrue(card_state(app, "t/1")["deleteDisabled"])
-        app.execute("RemoveImage('t/1'); SetImageState('t/3', 'done', 100, '', '');"
+        self.assertEqual(card_boxes(app), before)
+        wait_for(lambda: card_boxes(app)[0][0] == "t/2", 5, "the sent card to leave")
+        self.assertEqual(card_boxes(app)[0][1:], before[0][1:])
+        app.execute("RemoveImage('t/1'); RemoveImage('t/1');"
+                    " SetImageState('t/3', 'done', 100, '', '');"
                     " RemoveImage('t/3');")
         sent = lambda: app.execute(
             "return Array.from(document.querySelectorAll('#SentList .sent-name'),"
@@ -110,7 +117,8 @@ class PageStateTest(unittest.TestCase):
         self.assertEqual(app.execute(
             "return document.getElementById('Files').getAttribute('data-count');"), "2")
         app.click("SentToggle")
-        self.assertTrue(app.execute("return document.getElementById('SentList').hidden;"))
+        self.assertEqual(app.execute(
+            "return getComputedStyle(document.getElementById('SentList')).display;"), "none")
         self.assertEqual(app.execute(
             "return document.getElementById('SentToggle').getAttribute('aria-expanded');"),
             "false")
