@@ -8,15 +8,16 @@ import unittest
 
 from ostrel_driver import OstrelSession, wait_for
 
-# Every click on a card's delete or open button, in order; a delete answers as the program
-# does, with RemoveImage.
+# Every click on a card's delete or open button, in order, with the number of cards queued
+# at that moment; a delete answers as the program does, with RemoveImage.
 RECORD_CLICKS = """
 window.clicked = [];
 document.addEventListener('click', function (event) {
   var target = event.target;
   var kind = target.getAttribute('class');
   if (kind === 'DeleteImage') {
-    window.clicked.push('delete ' + target.getAttribute('delfile'));
+    window.clicked.push('delete ' + target.getAttribute('delfile') + ' of ' +
+                        document.querySelectorAll('#queueGrid .card').length);
     setTimeout(function () { RemoveImage(target.getAttribute('delfile')); }, 20);
   } else if (kind === 'ZoomButton') {
     window.clicked.push('open ' + target.getAttribute('imgid'));
@@ -201,7 +202,7 @@ class PageStateTest(unittest.TestCase):
         app.click("RemoveSentBefore")
         wait_for(lambda: [box[0] for box in card_boxes(app)] == ["t/1", "t/3"], 10,
                  "the marked cards to go")
-        self.assertEqual(app.execute("return window.clicked;"), ["delete t/2", "delete t/4"])
+        self.assertEqual(app.execute("return window.clicked;"), ["delete t/2 of 4", "delete t/4 of 3"])
         self.assertTrue(app.execute(
             "return document.getElementById('RemoveSentBefore').hidden;"))
 
@@ -222,7 +223,8 @@ class PageStateTest(unittest.TestCase):
         app.click("ClearQueueConfirm")
         wait_for(lambda: card_boxes(app) == [], 10, "the queue to empty")
         self.assertEqual(app.execute("return window.clicked;"),
-                         ["delete t/1", "delete t/2", "delete t/3", "delete t/4"])
+                         ["delete t/1 of 4", "delete t/2 of 3", "delete t/3 of 2",
+                          "delete t/4 of 1"])
 
     def test_click_ctrl_and_shift_select_and_delete_removes_the_selection(self):
         app = self.app
@@ -244,7 +246,7 @@ class PageStateTest(unittest.TestCase):
         app.click("DeleteSelected")
         wait_for(lambda: [box[0] for box in card_boxes(app)] == ["t/2"], 10, "the selection to go")
         self.assertEqual(app.execute("return window.clicked;"),
-                         ["delete t/1", "delete t/3", "delete t/4"])
+                         ["delete t/1 of 4", "delete t/3 of 3", "delete t/4 of 2"])
 
     def test_a_linux_name_with_a_backslash_shows_whole_and_previews_load_lazily(self):
         app = self.app
