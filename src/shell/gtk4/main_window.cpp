@@ -265,7 +265,7 @@ void MainWindow::AddDropTarget() {
     const GValue* value = gtk_drop_target_get_value(target);
     const bool hover =
         gtk_drop_target_get_current_drop(target) && (!value || OnlyLocalFiles(value));
-    const std::unique_ptr<WebPage>& page = static_cast<MainWindow*>(self)->page_;
+    const std::unique_ptr<BridgePage>& page = static_cast<MainWindow*>(self)->page_;
     if (page) {
       page->RunScript(std::string("typeof SetDropHover === 'function' && SetDropHover(") +
                       (hover ? "true" : "false") + ")");
