@@ -33,10 +33,10 @@
 //   SetLastLogKind(kind)                     "error" | "success" | "info" for the last line
 //       given to AppendLog.
 //   ShowFailureHelp(kindId, text)            the plain-Russian explanation with what to do,
-//       under the status box; kindId names the failure kind ("no-connection",
-//       "name-not-found", "login-refused", "timeout", "server-error", "file-error",
-//       "not-jpeg") and is kept in data-kind; an empty text, or SetStatusKind with a kind
-//       other than "error", hides it.
+//       under the status box and above the queue; kindId names the failure kind
+//       ("no-connection", "connection-lost", "name-not-found", "login-refused", "timeout",
+//       "server-error", "file-error", "disk-full", "not-jpeg") and is kept in data-kind. An
+//       empty text, a run's start, or SetStatusKind with a kind other than "error" hides it.
 //   MarkSentBefore(id, dateText)             "уже отправлено <dateText>" on the card; the
 //       button #RemoveSentBefore appears and deletes every marked card.
 //   ShowAddReport(added, notJpeg, damaged, sentBefore)   the result of adding a folder.

@@ -11,13 +11,17 @@ function tabShown(tabId) {
   return !!tab && tab.getAttribute("aria-selected") === "true";
 }
 
+// The same explanation under the status box and above the queue, so it is seen on the tab
+// where the trouble showed.
 function setFailureHelp(kindId, text) {
-  var help = byId("FailureHelp");
-  if (!help) return;
-  help.textContent = text;
-  if (kindId) help.setAttribute("data-kind", kindId);
-  else help.removeAttribute("data-kind");
-  help.hidden = text === "";
+  ["FailureHelp", "QueueFailureHelp"].forEach(function (id) {
+    var help = byId(id);
+    if (!help) return;
+    help.textContent = text;
+    if (kindId) help.setAttribute("data-kind", kindId);
+    else help.removeAttribute("data-kind");
+    help.hidden = text === "";
+  });
 }
 
 var SetStatusKind = guarded("SetStatusKind", function (kind) {
@@ -126,5 +130,8 @@ var HideRetry = guarded("HideRetry", function () {
   }
   var close = byId("RunResultClose");
   if (close) close.addEventListener("click", hideRunResult);
-  document.addEventListener("ostrel:runstart", hideRunResult);
+  document.addEventListener("ostrel:runstart", function () {
+    hideRunResult();
+    setFailureHelp("", "");
+  });
 })();

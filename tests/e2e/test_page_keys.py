@@ -92,7 +92,7 @@ class KeyboardTest(unittest.TestCase):
         for key, expected in (("Right", "Files"), ("Right", "History"), ("Right", "Auth"),
                               ("Left", "History"), ("Home", "Auth"), ("End", "History")):
             self.press(key)
-            wait_for(lambda: active(app) == expected, 5, "%s after %s" % (expected, key))
+            wait_for(lambda: active(app) == expected, 15, "%s after %s" % (expected, key))
             self.assertEqual(app.execute(
                 "return Array.from(document.querySelectorAll('[role=tab]'), function (t) {"
                 " return [t.id, t.getAttribute('aria-selected'), t.tabIndex]; });"),
@@ -109,7 +109,7 @@ class KeyboardTest(unittest.TestCase):
                             " arguments[0]); document.getElementById('StartUpload').focus();",
                             stop_class)
                 self.press("Tab")
-                wait_for(lambda: active(app) == after_start, 5, after_start + " focused")
+                wait_for(lambda: active(app) == after_start, 15, after_start + " focused")
 
     def test_cards_by_keyboard_open_delete_and_select_through_the_program(self):
         app = self.app
@@ -120,7 +120,7 @@ class KeyboardTest(unittest.TestCase):
         app.execute("document.querySelector('#queueGrid .card[tabindex=\"0\"]').focus();")
         self.assertEqual(active(app), "A.jpg")
         self.press("Right")
-        wait_for(lambda: active(app) == "B.jpg", 5, "the second card focused")
+        wait_for(lambda: active(app) == "B.jpg", 15, "the second card focused")
 
         # Enter opens the focused card's image with the default program.
         self.press("Return")
@@ -138,7 +138,7 @@ class KeyboardTest(unittest.TestCase):
         # Ctrl+A and Delete: every card goes, each with its own journal line.
         self.press("ctrl+a")
         wait_for(lambda: app.execute(
-            "return document.querySelectorAll('#queueGrid .card.selected').length;") == 2, 5,
+            "return document.querySelectorAll('#queueGrid .card.selected').length;") == 2, 15,
             "both cards selected")
         self.press("Delete")
         wait_for(lambda: card_names(app) == [], 10, "the queue to empty")

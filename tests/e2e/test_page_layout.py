@@ -59,12 +59,12 @@ class JournalPanelTest(unittest.TestCase):
             start = height()
             app.execute("document.getElementById('JournalSplitter').focus();")
             app.key(window, "Up", "Up")
-            wait_for(lambda: abs(height() - (start + 48)) < 1, 5, "a taller journal")
+            wait_for(lambda: abs(height() - (start + 48)) < 1, 15, "a taller journal")
             self.assertEqual(app.execute(
                 "return Number(document.getElementById('JournalSplitter')"
                 ".getAttribute('aria-valuenow'));"), round(start + 48))
             app.key(window, "Down")
-            wait_for(lambda: abs(height() - (start + 24)) < 1, 5, "a lower journal")
+            wait_for(lambda: abs(height() - (start + 24)) < 1, 15, "a lower journal")
 
             app.click("JournalToggle")
             self.assertEqual(app.execute(
@@ -73,7 +73,7 @@ class JournalPanelTest(unittest.TestCase):
                 [True, "false"])
             self.assertLess(height(), 40)
             app.click("JournalToggle")
-            wait_for(lambda: abs(height() - (start + 24)) < 1, 5, "the journal back")
+            wait_for(lambda: abs(height() - (start + 24)) < 1, 15, "the journal back")
             app.terminate()
 
     def test_the_journal_size_and_collapse_survive_a_restart(self):

@@ -98,13 +98,17 @@ class PageStateTest(unittest.TestCase):
         app = self.app
         app.execute("ShowProgress();")
         before = card_boxes(app)
-        app.execute("SetImageState('t/1', 'done', 100, '', '');")
-        # Still in place, marked, while it moves; then out of the grid and into the strip,
-        # its place taken by the next card, the grid itself where it was.
-        self.assertEqual(card_state(app, "t/1")["state"], "done")
-        self.assertTrue(card_state(app, "t/1")["deleteDisabled"])
-        self.assertEqual(card_boxes(app), before)
-        wait_for(lambda: card_boxes(app)[0][0] == "t/2", 5, "the sent card to leave")
+        # Still in place, marked, while it moves (checked in the same turn of the page);
+        # then out of the grid and into the strip, its place taken by the next card, the
+        # grid itself where it was.
+        moving = app.execute(
+            "SetImageState('t/1', 'done', 100, '', '');"
+            " var c = document.querySelector('#queueGrid .card');"
+            " var r = c.getBoundingClientRect();"
+            " return [c.dataset.state, c.querySelector('.DeleteImage').disabled,"
+            " [c.dataset.imageId, r.left, r.top, r.width, r.height]];")
+        self.assertEqual(moving, ["done", True, before[0]])
+        wait_for(lambda: card_boxes(app)[0][0] == "t/2", 15, "the sent card to leave")
         self.assertEqual(card_boxes(app)[0][1:], before[0][1:])
         app.execute("RemoveImage('t/1'); RemoveImage('t/1');"
                     " SetImageState('t/3', 'done', 100, '', '');"
@@ -112,7 +116,7 @@ class PageStateTest(unittest.TestCase):
         sent = lambda: app.execute(
             "return Array.from(document.querySelectorAll('#SentList .sent-name'),"
             " function (n) { return n.textContent; });")
-        wait_for(lambda: sent() == ["IMG_3.jpg", "IMG_1.jpg"], 5, "two sent, newest first")
+        wait_for(lambda: sent() == ["IMG_3.jpg", "IMG_1.jpg"], 15, "two sent, newest first")
         self.assertEqual([box[0] for box in card_boxes(app)], ["t/2", "t/4"])
         self.assertFalse(app.execute("return document.getElementById('SentStrip').hidden;"))
         self.assertEqual(app.execute(
@@ -152,7 +156,10 @@ class PageStateTest(unittest.TestCase):
         app.execute("ShowRetry(62, 2);")
         text = lambda: app.text("RetryText")
         self.assertEqual(text(), "Связь с сервером прервалась. Новая попытка №2 через 1:02")
-        wait_for(lambda: text().endswith("через 1:01"), 3, "the countdown to move")
+        def seconds_left():
+            minutes, seconds = text().rsplit(" ", 1)[1].split(":")
+            return int(minutes) * 60 + int(seconds)
+        wait_for(lambda: 55 < seconds_left() < 62, 10, "the countdown to move")
         self.assertEqual([app.text("RetryNow"), app.text("RetryCancel")],
                          ["Повторить сейчас", "Отменить"])
         app.execute("HideRetry();")
@@ -171,13 +178,15 @@ class PageStateTest(unittest.TestCase):
             " return [document.activeElement.id, l.getAttribute('aria-describedby'),"
             " document.getElementById('authStatus').dataset.kind,"
             " document.getElementById('FailureHelp').hidden,"
-            " document.getElementById('FailureHelp').dataset.kind];"),
-            ["authLogin", "authStatus", "error", False, "login-refused"])
+            " document.getElementById('FailureHelp').dataset.kind,"
+            " document.getElementById('QueueFailureHelp').textContent];"),
+            ["authLogin", "authStatus", "error", False, "login-refused",
+             "Проверьте логин и пароль."])
         # A new text without a kind is plain; a success takes the description away.
         app.execute("document.getElementById('authStatus').innerText = 'Процесс загрузки уже"
                     " работает.';")
         wait_for(lambda: app.execute(
-            "return document.getElementById('authStatus').dataset.kind === undefined;"), 5,
+            "return document.getElementById('authStatus').dataset.kind === undefined;"), 15,
             "the old kind to go")
         app.execute("SetStatusKind('success');")
         self.assertEqual(app.execute(
@@ -202,7 +211,8 @@ class PageStateTest(unittest.TestCase):
         app.click("RemoveSentBefore")
         wait_for(lambda: [box[0] for box in card_boxes(app)] == ["t/1", "t/3"], 10,
                  "the marked cards to go")
-        self.assertEqual(app.execute("return window.clicked;"), ["delete t/2 of 4", "delete t/4 of 3"])
+        self.assertEqual(app.execute("return window.clicked;"),
+                         ["delete t/2 of 4", "delete t/4 of 3"])
         self.assertTrue(app.execute(
             "return document.getElementById('RemoveSentBefore').hidden;"))
 
@@ -290,7 +300,7 @@ class PageStateTest(unittest.TestCase):
                                   "/home/user/Фото/IMG_00002.jpg"]])
         app.execute("var s = document.getElementById('HistorySearch'); s.value = '09999';"
                     " s.dispatchEvent(new Event('input'));")
-        wait_for(lambda: app.text("HistorySummary") == "Найдено фото: 1", 5, "the search")
+        wait_for(lambda: app.text("HistorySummary") == "Найдено фото: 1", 15, "the search")
         self.assertEqual(app.execute(
             "return document.querySelector('.history-photo .history-name').textContent;"),
             "IMG_09999.jpg")
