@@ -247,6 +247,11 @@ function moveToSentStrip(imageId, card) {
     preview.removeAttribute("id");
     preview.className = "sent-image";
     preview.setAttribute("alt", "");
+    // Never decoded while it was out of view: the strip shows its placeholder instead.
+    preview.addEventListener("error", function () {
+      preview.hidden = true;
+    });
+    if (preview.complete && preview.naturalWidth === 0) preview.hidden = true;
     thumb.appendChild(preview);
   }
   item.appendChild(thumb);
@@ -543,11 +548,5 @@ function onCardClick(event) {
   document.addEventListener("ostrel:runstart", function () {
     byId("SentStrip").hidden = false;
   });
-  var confirm = byId("ClearConfirm");
-  if (confirm) {
-    confirm.addEventListener("keydown", function (event) {
-      if (event.key === "Escape") closeClearQuestion();
-    });
-  }
   updateQueueCount();
 })();
