@@ -101,8 +101,10 @@ class JournalPanelTest(unittest.TestCase):
             try:
                 app.start()
                 app.wait_for_journal("Начало программы")
-                captions.append(wait_for(lambda: re.match(r"^(set|restored) ", app.caption())
-                                         and app.caption(), 20, "the probe's title"))
+                # The caption is the bare title once the start-up load is over.
+                captions.append(wait_for(
+                    lambda: re.match(r"^(set|restored) \d+px (true|false)$", app.caption())
+                    and app.caption(), 30, "the probe's title"))
                 app.terminate()
             finally:
                 app.close()
