@@ -1,14 +1,13 @@
 // The authorization: one synchronous GET on the UI thread with the login and password, and
 // the reading of the upload target out of its reply.
-#include <cctype>
 #include <exception>
 #include <variant>
 
 #include "auth/auth_url.h"
 #include "auth/base64.h"
 #include "auth/reply_scan.h"
-#include "platform/text/code_page.h"
 #include "platform/net/http_client.h"
+#include "platform/text/code_page.h"
 #include "platform/text/one_line.h"
 #include "ui/ostrel_dlg.h"
 
@@ -16,35 +15,17 @@ namespace ostrel {
 
 namespace {
 
-constexpr char kUserAgent[] = "rt-courier User Agent v1.5";
-
-bool IsText(const std::optional<std::string>& contentType) {
-  if (!contentType || contentType->size() < 5)
-    return false;
-  std::string lead = contentType->substr(0, 5);
-  for (char& c : lead)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lead == "text/";
-}
-
-// The body of a text reply in UTF-8, read in its declared charset or else in the service's
-// code page; empty for any other reply. The whole body is converted at once, so a character
-// is never cut where the network split the body.
+// The body of a text reply in UTF-8 (see DecodeReplyText); empty for any other reply. The
+// whole body is converted at once, so a character is never cut where the network split it.
 std::string ReplyText(const HttpGetReply& reply, const std::string& codePage) {
-  if (!IsText(reply.contentType))
-    return {};
-  if (const auto charset = ContentTypeCharset(*reply.contentType)) {
-    if (auto text = FromCodePage(reply.body, *charset))
-      return *text;
-  }
-  return FromCodePage(reply.body, codePage).value_or(reply.body);
+  return IsTextReply(reply.contentType) ? DecodeReplyText(reply.contentType, reply.body, codePage)
+                                        : std::string();
 }
 
 HttpGetRequest AuthorizationRequest(const COstrelDlg& dlg) {
   const std::string& codePage = dlg.installation.serviceCodePage;
   HttpGetRequest request;
   request.url = AuthorizationUrl(dlg.authServer, dlg.authLogin, dlg.authPassword, codePage);
-  request.userAgent = kUserAgent;
   request.headers = {"Authorization: Basic " +
                      Base64Encode(dlg.installation.serviceCredential, codePage)};
   request.connectLimit = dlg.auth.connectLimit;

@@ -2,8 +2,8 @@
 #include "journal/journal.h"
 
 #include "platform/files/file_error.h"
-#include "platform/text/local_time.h"
 #include "platform/files/text_file.h"
+#include "platform/text/local_time.h"
 #include "ui/ostrel_dlg.h"
 #include "ui/page_call.h"
 
@@ -13,7 +13,6 @@ namespace {
 
 constexpr char kJournalErrorCaption[] = "Ошибка при операции с журналом";
 constexpr char kUnknownJournalError[] = "Произошла неопознанная ошибка при операции с журналом.";
-constexpr std::size_t kMaxDescription = 1023;
 
 void ShowJournalError(Shell& shell, const std::string& text) {
   try {
@@ -45,7 +44,7 @@ void COstrelDlg::WriteJournal(const std::string& text) {
     AppendJournalRecord(journalPath, record);
     PageCall(page(), AppendLogCall(record));
   } catch (const FileError& error) {
-    ShowJournalError(shell(), error.Describe(kMaxDescription));
+    ShowJournalError(shell(), error.Describe(kMaxDescriptionChars));
   } catch (...) {
     ShowJournalError(shell(), kUnknownJournalError);
   }

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "platform/files/file_error.h"
 #include "platform/files/directory_listing.h"
-#include "platform/text/file_url.h"
+#include "platform/files/file_error.h"
 #include "platform/files/system_error.h"
+#include "platform/text/file_url.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
 #include "ui/ostrel_dlg.h"
@@ -43,7 +43,7 @@ void COstrelDlg::AddImageFile(const std::string& path) {
     WriteJournal("Добавлен файл: " + Quoted(path) + " для загрузки.");
   } catch (const FileError& error) {
     WriteJournal("Произошла ошибка при добавлении файла: " + Quoted(path) +
-                 " для загрузки. Причина: " + error.Describe(1023));
+                 " для загрузки. Причина: " + error.Describe(kMaxDescriptionChars));
   } catch (...) {
     WriteJournal("Произошла неопознанная ошибка при добавлении файла: " + Quoted(path) +
                  " для загрузки.");

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "platform/files/file_error.h"
-#include "platform/text/one_line.h"
 #include "platform/files/system_error.h"
+#include "platform/text/one_line.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
 #include "ui/ostrel_dlg.h"
@@ -60,7 +60,7 @@ int COstrelDlg::OnDeleteImage(const ClickedElement* element) {
     PageCall(page(), RemoveImageCall(*entryName));
   } catch (const FileError& error) {
     WriteJournal(CrLfToSpace("При удалении из загрузки файла: " + Quoted(shown) +
-                             " произошла ошибка: " + error.Describe(1023) +
+                             " произошла ошибка: " + error.Describe(kMaxDescriptionChars) +
                              "; Код: " + std::to_string(error.number()) + " "));
   } catch (...) {
   }

@@ -2,12 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/files/file_error.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/directory_listing.h"
+#include "platform/files/file_error.h"
+#include "platform/files/system_error.h"
 #include "platform/text/file_url.h"
 #include "platform/text/one_line.h"
-#include "platform/files/system_error.h"
 #include "queue/adding_loop.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
@@ -54,7 +54,7 @@ void COstrelDlg::RestoreQueue() {
           PageCall(page(), AppendImageCall(entry.name, imagePath, FileUrl(queueFile + ".bmp")));
         } catch (const FileError& error) {
           WriteJournal("Ошибка при доступе к файлу для загрузки: " +
-                       CrLfToSpace(error.Describe(1023)));
+                       CrLfToSpace(error.Describe(kMaxDescriptionChars)));
         }
       }
       HandleWaitingMessages(*this);

@@ -1,13 +1,14 @@
 #include "upload/upload_worker.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
-#include "platform/files/file_error.h"
 #include "platform/files/directory_listing.h"
+#include "platform/files/file_error.h"
 #include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "upload/descriptor.h"
@@ -15,7 +16,7 @@
 #include "upload/http_transport.h"
 #include "upload/run_state.h"
 #include "upload/transport.h"
-#include "upload/upload_failure.h"
+#include "upload/upload_outcome.h"
 #include "upload/worker_channel.h"
 
 namespace ostrel {
@@ -39,16 +40,48 @@ bool TargetComplete(const UploadTarget& target) {
          !target.ftpPort.empty() && !target.httpUrl.empty() && !target.httpAuthorization.empty();
 }
 
-std::uint64_t FileSize(const std::string& path) {
+// The size of the image to send; a failure is the file error of its path.
+UploadOutcome ImageSize(const std::string& path, std::uint64_t& size) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0)
-    RaiseFileError(LastSystemError(), path);
-  return static_cast<std::uint64_t>(info.st_size);
+    return UploadOutcome::File(LastSystemError(), path);
+  size = static_cast<std::uint64_t>(info.st_size);
+  return UploadOutcome::Done();
 }
 
-void DeleteFile(const std::string& path) {
+UploadOutcome DeleteFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0)
-    RaiseFileError(LastSystemError(), path);
+    return UploadOutcome::File(LastSystemError(), path);
+  return UploadOutcome::Done();
+}
+
+// A photo replaced by something else after it was queued is not sent as a JPEG.
+UploadOutcome CheckStillJpeg(const std::string& path) {
+  unsigned char lead[3] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return UploadOutcome::File(LastSystemError(), path);
+  const ssize_t got = ::read(fd, lead, sizeof lead);
+  const int error = got < 0 ? LastSystemError() : 0;
+  ::close(fd);
+  if (error != 0)
+    return UploadOutcome::File(error, path);
+  const bool jpeg = got == 3 && lead[0] == 0xFF && lead[1] == 0xD8 && lead[2] == 0xFF;
+  return jpeg ? UploadOutcome::Done() : UploadOutcome::NotJpeg(path);
+}
+
+// Runs a step of the worker. The helpers it shares with the UI side report a file error by
+// throwing; here it becomes the step's outcome, and whatever else escapes (memory running
+// out) the unknown failure, so that nothing ends the thread.
+template <class Step>
+UploadOutcome Guarded(Step&& step) noexcept {
+  try {
+    return step();
+  } catch (const FileError& failure) {
+    return UploadOutcome::File(failure.number(), failure.path());
+  } catch (...) {
+    return UploadOutcome::Unknown();
+  }
 }
 
 class Worker {
@@ -63,17 +96,19 @@ class Worker {
   }
 
  private:
-  void RunPasses();
-  // False when a stop ends the pass.
-  bool UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass);
+  UploadOutcome Start();
+  UploadOutcome RunPasses();
+  UploadOutcome UploadEntry(const DirectoryEntry& entry);
+  UploadOutcome SendEntry(const std::string& name, const std::string& queueFile,
+                          std::string& descriptor);
   std::vector<DirectoryEntry> ListQueue(int* error);
-  void ReportAndWait(const std::string& text);
   void ReEnableBlocked();
 
   const WorkerContext& context_;
   WorkerChannel channel_;
   std::unique_ptr<UploadTransport> transport_;
   std::string blocked_;
+  bool stoppedBeforeSending_ = false;
   std::int64_t uploaded_ = 0;
 };
 
@@ -82,99 +117,115 @@ void Worker::Run() {
     channel_.PostJournal("Не определены данные для загрузки (Сервер, порт и пользователь)");
     return;
   }
-  try {
-    int error = 0;
-    if (ListQueue(&error).empty()) {
-      if (error == 0) {
-        channel_.PostJournal("Не найдено ни одного файла для загрузки");
-        return;
-      }
-      throw SystemFailure(error);
-    }
-    transport_ = MakeTransport(channel_, context_);
-    transport_->Open();
-    if (channel_.StopRequested())
-      throw SystemFailure(0);
-    RunPasses();
-  } catch (const SystemFailure& failure) {
-    if (failure.number != 0)
-      channel_.PostJournal(FailureText(failure));
-  } catch (const HttpUploadFailure& failure) {
-    channel_.PostJournal(FailureText(failure));
-  } catch (const FileError& failure) {
-    channel_.PostJournal(FailureText(failure));
-  } catch (...) {
-    channel_.PostJournal(kUnknownFailureText);
+  int error = 0;
+  if (ListQueue(&error).empty() && error == 0) {
+    channel_.PostJournal("Не найдено ни одного файла для загрузки");
+    return;
   }
+  const UploadOutcome outcome =
+      error != 0 ? UploadOutcome::System(error) : Guarded([this] { return Start(); });
+  if (const std::string text = JournalText(outcome); !text.empty())
+    channel_.PostJournal(text);
   channel_.PostJournal("Завершаем процесс загрузки.");
   transport_.reset();  // closes the connection
 }
 
-void Worker::RunPasses() {
+// Connects and runs the passes; the outcome that ends the run early.
+UploadOutcome Worker::Start() {
+  transport_ = MakeTransport(channel_, context_);
+  if (UploadOutcome opened = transport_->Open(); !opened.Succeeded())
+    return opened;
+  if (channel_.StopRequested())
+    return UploadOutcome::Stopped();
+  return RunPasses();
+}
+
+UploadOutcome Worker::RunPasses() {
   blocked_.clear();
   bool uploadedInPass = false;
   do {
     uploadedInPass = false;
     for (const DirectoryEntry& entry : ListQueue(nullptr)) {
-      if (!UploadEntry(entry, uploadedInPass))
-        break;
+      if (entry.isFolder)
+        continue;
+      const UploadOutcome outcome = UploadEntry(entry);
+      if (stoppedBeforeSending_) {
+        ReEnableBlocked();
+        return UploadOutcome::Stopped();
+      }
+      if (outcome.connectionLost)
+        return UploadOutcome::Stopped();  // the entries left wait for a new run
+      uploadedInPass = uploadedInPass || outcome.Succeeded();
     }
   } while (uploadedInPass && !channel_.StopRequested());
   ReEnableBlocked();
+  return UploadOutcome::Done();
 }
 
-bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
-  if (entry.isFolder)
-    return true;
+// One entry from its block to its journal line; the entry's outcome.
+UploadOutcome Worker::UploadEntry(const DirectoryEntry& entry) {
   const std::string queueFile = context_.uploadDir + "/" + entry.name;
   std::string descriptor;
-  try {
-    blocked_ = entry.name;
-    channel_.Post({WM_BLOCK_IMAGE, 0, 0, entry.name});
+  blocked_ = entry.name;
+  UploadOutcome outcome = Guarded([&] { return SendEntry(entry.name, queueFile, descriptor); });
+  if (stoppedBeforeSending_)
+    return outcome;  // the pass ends with the entry still blocked; RunPasses re-enables it
+  if (const std::string text = JournalText(outcome); !text.empty()) {
+    channel_.PostJournal(text);
     channel_.WaitForUi();
-    const std::string base = entry.name.substr(0, entry.name.find('.'));
-    std::string imagePath;
-    {
-      auto hold = channel_.HoldQueueFiles();
-      imagePath = ReadQueueFileImagePath(queueFile);
-    }
-    const std::uint64_t size = FileSize(imagePath);
-    if (channel_.StopRequested())
-      return false;
-
-    descriptor = MakeDescriptorFile(base + ".jpg", imagePath, context_.target.uid,
-                                    context_.target.aid, size);
-    transport_->Send({imagePath, descriptor, base});
-    DeleteFile(descriptor);
-    descriptor.clear();
-    {
-      auto hold = channel_.HoldQueueFiles();
-      DeleteFile(queueFile);
-      DeleteFile(queueFile + ".bmp");
-    }
-    blocked_.clear();
-    channel_.Post({WM_UPLOAD_PROGRESS, 1, size, std::nullopt});
-    channel_.Post({WM_REMOVE_IMAGE, 0, 0, entry.name});
-    channel_.Post({WM_REMOVE_IMAGE, 1, 0, imagePath});
-    channel_.WaitForUi();
-    channel_.PostJournal("Файл: \"" + imagePath + "\" успешно загружен.");
-    channel_.WaitForUi();
-    uploadedInPass = true;
-    ++uploaded_;
-  } catch (const SystemFailure& failure) {
-    if (failure.number != 0)
-      ReportAndWait(FailureText(failure));
-  } catch (const HttpUploadFailure& failure) {
-    ReportAndWait(FailureText(failure));
-  } catch (const FileError& failure) {
-    ReportAndWait(FailureText(failure));
-  } catch (...) {
-    ReportAndWait(kUnknownFailureText);
   }
   if (!descriptor.empty())
     ::unlink(descriptor.c_str());
   ReEnableBlocked();
-  return true;
+  return outcome;
+}
+
+UploadOutcome Worker::SendEntry(const std::string& name, const std::string& queueFile,
+                                std::string& descriptor) {
+  channel_.Post({WM_BLOCK_IMAGE, 0, 0, name});
+  channel_.WaitForUi();
+  const std::string base = name.substr(0, name.find('.'));
+  std::string imagePath;
+  {
+    auto hold = channel_.HoldQueueFiles();
+    if (::access(queueFile.c_str(), F_OK) != 0 && errno == ENOENT)
+      return UploadOutcome::Skipped();  // deleted by the user since the listing
+    imagePath = ReadQueueFileImagePath(queueFile);
+  }
+  std::uint64_t size = 0;
+  if (UploadOutcome sized = ImageSize(imagePath, size); !sized.Succeeded())
+    return sized;
+  if (channel_.StopRequested()) {
+    stoppedBeforeSending_ = true;
+    return UploadOutcome::Stopped();
+  }
+  if (UploadOutcome checked = CheckStillJpeg(imagePath); !checked.Succeeded())
+    return checked;
+
+  descriptor =
+      MakeDescriptorFile(base + ".jpg", imagePath, context_.target.uid, context_.target.aid, size);
+  if (UploadOutcome sent = transport_->Send({imagePath, descriptor, base}); !sent.Succeeded())
+    return sent;
+  UploadOutcome removed = DeleteFile(descriptor);
+  descriptor.clear();
+  if (!removed.Succeeded())
+    return removed;
+  {
+    auto hold = channel_.HoldQueueFiles();
+    if (removed = DeleteFile(queueFile); removed.Succeeded())
+      removed = DeleteFile(queueFile + ".bmp");
+  }
+  if (!removed.Succeeded())
+    return removed;
+  blocked_.clear();
+  channel_.Post({WM_UPLOAD_PROGRESS, 1, size, std::nullopt});
+  channel_.Post({WM_REMOVE_IMAGE, 0, 0, name});
+  channel_.Post({WM_REMOVE_IMAGE, 1, 0, imagePath});
+  channel_.WaitForUi();
+  channel_.PostJournal("Файл: \"" + imagePath + "\" успешно загружен.");
+  channel_.WaitForUi();
+  ++uploaded_;
+  return UploadOutcome::Done();
 }
 
 // The queue files of the folder in name order. `error` receives the error number when the
@@ -192,11 +243,6 @@ std::vector<DirectoryEntry> Worker::ListQueue(int* error) {
   return {};
 }
 
-void Worker::ReportAndWait(const std::string& text) {
-  channel_.PostJournal(text);
-  channel_.WaitForUi();
-}
-
 void Worker::ReEnableBlocked() {
   if (blocked_.empty())
     return;
@@ -208,7 +254,9 @@ void Worker::ReEnableBlocked() {
 }  // namespace
 
 void UploadWorkerProc(WorkerContext context) {
-  // Nothing may leave the thread: every failure has become a journal text by now.
+  // Every step's failure has become a journal text inside Run. What can still arrive here is
+  // memory running out while posting; it is caught only so that the thread still marks its
+  // end, which is all the UI side waits for.
   try {
     Worker worker(context);
     worker.Run();

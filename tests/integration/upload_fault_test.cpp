@@ -4,9 +4,9 @@
 
 #include <fstream>
 
+#include "platform/files/system_error.h"
 #include "platform/text/code_page.h"
 #include "platform/text/local_time.h"
-#include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "stalled_http_server.h"
 #include "upload/run_state.h"
@@ -30,7 +30,7 @@ class UploadFaultTest : public UploadFixture {
   // Queues a file of `bytes` bytes directly (no preview made from it); returns its path.
   std::string QueueRaw(const std::string& entry, const std::string& name, std::size_t bytes) {
     const std::string path = sandbox.Path("photos/" + name);
-    sandbox.WriteFile("photos/" + name, "");
+    sandbox.WriteFile("photos/" + name, "\xFF\xD8\xFF");  // begins as a JPEG does
     std::filesystem::resize_file(path, bytes);
     WriteQueueFile(UploadPath(entry), path);
     sandbox.WriteFile("data/TALVERMARK/ostrel/Upload/" + entry + ".bmp", "BM");
@@ -103,7 +103,9 @@ TEST_F(UploadFaultTest, EntriesNotFinishedWhenTheFtpServerDiesGoUpWithTheNextRun
   ASSERT_TRUE(killed);
   EXPECT_FALSE(JournalHas(Success(b)));
   EXPECT_FALSE(JournalHas(Success(c)));
-  EXPECT_EQ(JournalCount("Системная ошибка: 120"), 4u) << "two entries, two passes\n" << Journal();
+  // The run ends at the first entry that meets the lost connection; the rest wait.
+  EXPECT_EQ(JournalCount("Системная ошибка: 120"), 1u) << Journal();
+  EXPECT_EQ(JournalTexts().back(), "Завершаем процесс загрузки.");
   EXPECT_EQ(QueueFiles(), 2u);
 
   service.StartFtp();

@@ -11,13 +11,13 @@
 #include <set>
 #include <thread>
 
+#include "loop/message_queue.h"
 #include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "sandbox.h"
-#include "loop/message_queue.h"
 #include "upload/run_state.h"
 #include "upload/transport.h"
-#include "upload/upload_failure.h"
+#include "upload/upload_outcome.h"
 #include "upload/upload_worker.h"
 #include "upload/worker_channel.h"
 
@@ -35,18 +35,31 @@ struct FakeTransport : UploadTransport {
   std::set<std::string> failing;
   std::function<void(const std::string& base)> duringSend;
   int* opens;
+  const RunState* run;
 
-  void Open() override { ++*opens; }
-  void Send(const EntryUpload& entry) override {
+  UploadOutcome Open() override {
+    ++*opens;
+    return UploadOutcome::Done();
+  }
+  UploadOutcome Send(const EntryUpload& entry) override {
     std::ifstream in(entry.descriptorPath, std::ios::binary);
     sent->push_back({entry.remoteBaseName, entry.imagePath,
                      std::string(std::istreambuf_iterator<char>(in), {})});
     if (duringSend)
       duringSend(entry.remoteBaseName);
     if (failing.count(entry.remoteBaseName))
-      throw SystemFailure(12003, "550 Refused.");
+      return UploadOutcome::System(12003, "550 Refused.");
+    // What a transfer cut short by the stop reports.
+    return run->StopRequested() ? UploadOutcome::Stopped() : UploadOutcome::Done();
   }
 };
+
+// `bytes` bytes that begin as a JPEG file does.
+std::string JpegLike(std::size_t bytes) {
+  std::string data = "\xFF\xD8\xFF";
+  data.resize(std::max<std::size_t>(bytes, data.size()), 'j');
+  return data;
+}
 
 // A worker over a sandbox queue folder, with the test playing the UI: it takes every posted
 // message, keeps it and reports it handled at once.
@@ -78,7 +91,7 @@ class UploadWorkerTest : public ::testing::Test {
   std::string Queue(const std::string& entry, const std::string& image, std::size_t bytes = 10,
                     bool withPreview = true) {
     const std::string imagePath = sandbox.Path("photos/" + image);
-    sandbox.WriteFile("photos/" + image, std::string(bytes, 'j'));
+    sandbox.WriteFile("photos/" + image, JpegLike(bytes));
     WriteQueueFile(uploadDir + "/" + entry, imagePath);
     if (withPreview)
       sandbox.WriteFile("data/Upload/" + entry + ".bmp", "BM");
@@ -103,6 +116,7 @@ class UploadWorkerTest : public ::testing::Test {
       transport->failing = failing;
       transport->duringSend = duringSend;
       transport->opens = &opens;
+      transport->run = run.get();
       return transport;
     };
     worker = std::thread(UploadWorkerProc, std::move(context));
@@ -309,7 +323,6 @@ TEST_F(UploadWorkerTest, AStopDuringATransferEndsTheRunWithoutAFailureText) {
     if (base != "1_0")
       return;
     run->RequestStop();
-    throw SystemFailure(0);  // what a transfer cut short by the stop reports
   };
   RunToEnd();
   EXPECT_EQ(Trace(), (std::vector<std::string>{
