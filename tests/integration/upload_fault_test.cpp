@@ -3,6 +3,7 @@
 #include <sys/mount.h>
 
 #include <fstream>
+#include <set>
 
 #include "platform/files/system_error.h"
 #include "platform/text/code_page.h"
@@ -277,6 +278,63 @@ TEST_F(UploadFaultTest, AQuoteInAnHttpFileNameIsPercentEncoded) {
   EXPECT_EQ(uploads[0].parts.at(0).filename, expected);
   EXPECT_EQ(uploads[0].parts.at(0).name, "IMAGE");
   EXPECT_EQ(uploads[0].outcome, "complete");
+}
+
+TEST_F(UploadFaultTest, AnHttpRunSendsAllItsEntriesOverOneConnection) {
+  UseMode(UploadMode::kHttp);
+  // The third reply closes its connection (a 500 does): only then is a new one opened.
+  service.Configure(R"({"upload_replies": [{}, {}, {"status": 500, "body": "busy"}]})");
+  for (int i = 0; i < 5; ++i)
+    QueueImage("p" + std::to_string(i) + ".jpg");
+  RunUpload();
+  EXPECT_EQ(QueueFiles(), 0u) << Journal();
+  std::vector<int> connections;
+  for (const HttpUpload& upload : service.HttpUploads())
+    connections.push_back(upload.connection);
+  EXPECT_EQ(connections, (std::vector<int>{1, 1, 1, 2, 2, 2})) << Journal();
+}
+
+TEST_F(UploadFaultTest, AStopDuringAnFtpStoreLeavesNoImageWithoutItsDescriptor) {
+  UseMode(UploadMode::kFtpPassive);
+  QueueRaw("1213012345_0.txt", "small.jpg", 1000);
+  QueueRaw("1213012345_1.txt", "big.jpg", 256u << 20);
+  dlg->OnStartUpload(nullptr);
+  const auto run = dlg->upload.run;
+  ASSERT_TRUE(run);
+  const auto big = [&] {
+    const auto made = MadeDirectories();
+    if (made.empty())
+      return std::uintmax_t{0};
+    std::error_code error;
+    const auto size = std::filesystem::file_size(
+        service.statePath() + "/ftp/" + made[0] + "/1213012345_1.jpg", error);
+    return error ? std::uintmax_t{0} : size;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return big() > (1u << 20); }, 30s)) << Journal();
+  dlg->StopUploadWorker();
+  EXPECT_TRUE(run->Ended());
+  EXPECT_FALSE(run->sockets().IsCut()) << "the stop itself ended the store";
+  DrainMessages();
+
+  const std::string directory = service.statePath() + "/ftp/" + MadeDirectories().at(0);
+  std::vector<std::string> left;
+  for (const auto& file : std::filesystem::directory_iterator(directory))
+    left.push_back(file.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"1213012345_0.jpg", "1213012345_0.xml"}));
+  EXPECT_EQ(QueueFiles(), 1u);
+  int users = 0, deletes = 0;
+  std::set<std::string> sessions;
+  for (const FtpCommand& c : service.FtpCommands()) {
+    users += c.command == "USER";
+    deletes += c.command == "DELE" && c.argument == "1213012345_1.jpg";
+    sessions.insert(c.session);
+  }
+  EXPECT_EQ(users, 1) << "the partial image was deleted without a new login";
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(JournalCount("Системная ошибка"), 0u) << Journal();
+  EXPECT_EQ(JournalTexts().back(), "Завершаем процесс загрузки.");
 }
 
 }  // namespace

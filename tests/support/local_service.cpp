@@ -267,7 +267,10 @@ std::string LocalService::ReadFtpFile(const std::string& relativePath) const {
 std::vector<HttpUpload> LocalService::HttpUploads() const {
   std::vector<HttpUpload> uploads;
   for (const fs::path& folder : Records(state_.Path("http"))) {
-    HttpUpload upload{ReadBytes(folder / "request"), ReadBytes(folder / "outcome"), {}};
+    HttpUpload upload{ReadBytes(folder / "request"),
+                      ReadBytes(folder / "outcome"),
+                      {},
+                      std::atoi(ReadBytes(folder / "connection").c_str())};
     for (int k = 1; fs::exists(folder / ("part" + std::to_string(k) + ".headers")); ++k) {
       const std::string part = "part" + std::to_string(k);
       upload.parts.push_back(

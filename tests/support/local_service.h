@@ -43,6 +43,7 @@ struct HttpUpload {
   std::string request;  // request line and headers
   std::string outcome;  // "complete", "incomplete", "unauthorized", ...
   std::vector<UploadPart> parts;
+  int connection = 0;  // the service's number of the connection it came by, from 1
 };
 
 struct AuthRequest {
