@@ -363,5 +363,38 @@ TEST(WorkerChannel, AWaitTheUiDoesNotAnswerEndsAfterItsLimitAndAtOnceOnAStop) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
 }
 
+TEST_F(UploadWorkerTest, AnImageReplacedByAnotherKindOfFileFailsAndStaysQueued) {
+  Queue("1_0.txt", "a.jpg");
+  const std::string replaced = Queue("1_1.txt", "b.jpg");
+  sandbox.WriteFile("photos/b.jpg", std::string(200, 't'));  // overwritten after queueing
+  Queue("1_2.txt", "c.jpg");
+  RunToEnd();
+  const std::string failure = "Ошибка при доступе к файлу для загрузки: файл \"" + replaced +
+                              "\" не является изображением JPEG.";
+  const auto journal = Journal();
+  ASSERT_EQ(journal.size(), 5u);  // a, b failed, c; the second pass fails b again
+  EXPECT_EQ(journal[1], failure);
+  EXPECT_EQ(journal[3], failure);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].base, "1_2");
+  EXPECT_TRUE(Exists("1_1.txt"));
+  EXPECT_TRUE(Exists("1_1.txt.bmp"));
+  EXPECT_EQ(TempFiles(), 0u) << "no descriptor was made for it";
+}
+
+TEST_F(UploadWorkerTest, AnEntryDeletedSinceTheListingIsSkippedWithoutAFailure) {
+  Queue("1_0.txt", "a.jpg");
+  Queue("1_1.txt", "b.jpg");
+  duringSend = [this](const std::string& base) {
+    if (base == "1_0")
+      std::filesystem::remove(uploadDir + "/1_1.txt");  // the user deletes it meanwhile
+  };
+  RunToEnd();
+  EXPECT_EQ(Journal(), (std::vector<std::string>{
+                           "Файл: \"" + sandbox.Path("photos/a.jpg") + "\" успешно загружен.",
+                           "Завершаем процесс загрузки."}));
+  EXPECT_EQ(sent.size(), 1u);
+}
+
 }  // namespace
 }  // namespace ostrel::test
