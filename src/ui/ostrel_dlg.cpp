@@ -2,10 +2,11 @@
 
 #include <utility>
 
-#include "platform/text/file_url.h"
 #include "platform/files/fs.h"
-#include "platform/text/local_time.h"
+#include "platform/files/temp_file.h"
 #include "platform/files/text_file.h"
+#include "platform/text/file_url.h"
+#include "platform/text/local_time.h"
 #include "ui/page_call.h"
 
 namespace ostrel {
@@ -126,6 +127,7 @@ void COstrelDlg::OnExitCommand() {
 }
 
 int COstrelDlg::OnStartupLoad() {
+  ClearOwnTempFolder();  // descriptors a killed run left behind
   if (!page().HasDocument())
     return 0;
   page().Refresh();

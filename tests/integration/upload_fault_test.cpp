@@ -140,13 +140,15 @@ TEST_F(UploadFaultTest, AFullTemporaryDiskFailsTheEntryWithTheFileError) {
   UseMode(UploadMode::kHttp);
   QueueImage("a.jpg");
   RunUpload();
-  const std::string prefix =
-      "Ошибка при доступе к файлу для загрузки: Disk full while accessing " + mountPoint + "/pic";
+  const std::string prefix = "Ошибка при доступе к файлу для загрузки: Disk full while accessing " +
+                             mountPoint + "/ostrel-" + std::to_string(getuid()) + "/pic";
   ASSERT_EQ(JournalCount(prefix), 1u) << Journal();
   EXPECT_EQ(QueueFiles(), 1u);
   EXPECT_TRUE(service.HttpUploads().empty());
-  for (const auto& entry : std::filesystem::directory_iterator(mountPoint)) {
-    EXPECT_EQ(entry.path().filename(), "filler") << "no half-written descriptor stays";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(mountPoint)) {
+    if (!entry.is_directory()) {
+      EXPECT_EQ(entry.path().filename(), "filler") << "no half-written descriptor stays";
+    }
   }
 }
 

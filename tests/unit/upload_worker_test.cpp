@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -181,8 +182,10 @@ class UploadWorkerTest : public ::testing::Test {
     return std::filesystem::exists(uploadDir + "/" + name);
   }
   std::size_t TempFiles() const {
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator(sandbox.Path("tmp")), {}));
+    const std::string own = sandbox.Path("tmp/ostrel-" + std::to_string(getuid()));
+    if (!std::filesystem::exists(own))
+      return 0;
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(own), {}));
   }
 
   Sandbox sandbox;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -24,6 +25,14 @@ CURL* Handle(void* curl) {
 // turns that second into a few milliseconds.
 constexpr int kLongestPollMs = 5;
 
+// True when the server has closed the connection: libcurl keeps a connection after some
+// failed steps without looking whether the server is still there.
+bool PeerClosed(curl_socket_t socket) {
+  char byte = 0;
+  const ssize_t got = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 // Runs one transfer of `curl` on `multi` to its end; the result of the transfer. `kept`
 // tells whether the transfer's connection is still open afterwards.
 CURLcode Run(CURLM* multi, CURL* curl, bool& kept) {
@@ -44,7 +53,7 @@ CURLcode Run(CURLM* multi, CURL* curl, bool& kept) {
   }
   curl_socket_t socket = CURL_SOCKET_BAD;
   kept = curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
-         socket != CURL_SOCKET_BAD;
+         socket != CURL_SOCKET_BAD && !PeerClosed(socket);
   curl_multi_remove_handle(multi, curl);
   return result;
 }
