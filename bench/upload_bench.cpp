@@ -49,6 +49,7 @@ FileSet MakeFiles(const std::string& folder, const std::string& label, int count
       const std::uint64_t word = random();
       std::memcpy(&data[k], &word, 8);
     }
+    data.replace(0, 3, "\xFF\xD8\xFF");  // the upload sends only what begins as a JPEG
     const std::string path = folder + "/" + label + "_" + std::to_string(i) + ".jpg";
     std::ofstream(path, std::ios::binary).write(data.data(), static_cast<long>(size));
     set.paths.push_back(path);
