@@ -22,6 +22,7 @@
 #include "sandbox.h"
 #include "ui/ostrel_dlg.h"
 #include "upload/upload_control.h"
+#include "wait_for.h"
 
 namespace ostrel::test {
 namespace {
@@ -164,7 +165,7 @@ double CurlHttp(const Sandbox& sandbox, const LocalService& service, const FileS
 
 void WaitForANewSecond() {
   const std::int64_t now = NowSeconds();
-  LocalService::WaitFor([&] { return NowSeconds() != now; }, std::chrono::seconds(2));
+  WaitFor([&] { return NowSeconds() != now; }, std::chrono::seconds(2));
 }
 
 struct Line {

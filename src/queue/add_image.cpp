@@ -7,6 +7,7 @@
 #include "platform/files/directory_listing.h"
 #include "platform/files/file_error.h"
 #include "platform/files/system_error.h"
+#include "platform/text/ascii.h"
 #include "platform/text/file_url.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
@@ -16,7 +17,7 @@
 namespace ostrel {
 
 void COstrelDlg::AddImageFile(const std::string& path) {
-  const std::string lower = LowerAsciiLetters(path);
+  const std::string lower = LowerAscii(path);
   if (!HasExtension(lower, ".jpg"))
     return;
   WaitCursor wait(shell());

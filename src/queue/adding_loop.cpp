@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/files/directory_listing.h"
+#include "platform/text/ascii.h"
 #include "queue/queue_text.h"
 #include "ui/ostrel_dlg.h"
 
@@ -40,7 +41,7 @@ void HandleWaitingMessages(COstrelDlg& dlg) {
 }
 
 bool WouldMakePreview(const COstrelDlg& dlg, const std::string& path) {
-  const std::string lower = LowerAsciiLetters(path);
+  const std::string lower = LowerAscii(path);
   return HasExtension(lower, ".jpg") &&
          std::find(dlg.queueList.begin(), dlg.queueList.end(), lower) == dlg.queueList.end();
 }

@@ -7,6 +7,7 @@
 
 #include "platform/files/file_error.h"
 #include "platform/files/system_error.h"
+#include "platform/text/ascii.h"
 #include "platform/text/one_line.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
@@ -54,7 +55,7 @@ int COstrelDlg::OnDeleteImage(const ClickedElement* element) {
     queuedCount -= 1;
     // The image may have grown since it was added; the sum never goes below nothing.
     queuedBytes -= std::min(queuedBytes, static_cast<std::uint64_t>(image.st_size));
-    RemoveFirst(queueList, LowerAsciiLetters(imagePath));
+    RemoveFirst(queueList, LowerAscii(imagePath));
     WriteJournal("Файл: " + Quoted(imagePath) + " удален из загрузки");
     UpdateQueueSummary();
     PageCall(page(), RemoveImageCall(*entryName));
@@ -100,7 +101,7 @@ int COstrelDlg::OnRemoveImage(const WindowMessage& message) {
   if (message.wParam != 0) {
     struct stat image;
     if (stat(message.text->c_str(), &image) == 0) {
-      RemoveFirst(queueList, LowerAsciiLetters(*message.text));
+      RemoveFirst(queueList, LowerAscii(*message.text));
     }
   } else {
     PageCall(page(), RemoveImageCall(*message.text));

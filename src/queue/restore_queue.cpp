@@ -6,6 +6,7 @@
 #include "platform/files/directory_listing.h"
 #include "platform/files/file_error.h"
 #include "platform/files/system_error.h"
+#include "platform/text/ascii.h"
 #include "platform/text/file_url.h"
 #include "platform/text/one_line.h"
 #include "queue/adding_loop.h"
@@ -50,7 +51,7 @@ void COstrelDlg::RestoreQueue() {
             RaiseFileError(LastSystemError(), imagePath);
           queuedCount += 1;
           queuedBytes += static_cast<std::uint64_t>(image.st_size);
-          queueList.push_back(LowerAsciiLetters(imagePath));
+          queueList.push_back(LowerAscii(imagePath));
           PageCall(page(), AppendImageCall(entry.name, imagePath, FileUrl(queueFile + ".bmp")));
         } catch (const FileError& error) {
           WriteJournal("Ошибка при доступе к файлу для загрузки: " +

@@ -12,6 +12,7 @@
 #include "stalled_http_server.h"
 #include "upload/run_state.h"
 #include "upload_fixture.h"
+#include "wait_for.h"
 
 namespace ostrel::test {
 namespace {
@@ -111,8 +112,8 @@ TEST_F(UploadFaultTest, EntriesNotFinishedWhenTheFtpServerDiesGoUpWithTheNextRun
 
   service.StartFtp();
   const std::string firstDirectory = MadeDirectories().at(0);
-  ASSERT_TRUE(LocalService::WaitFor(
-      [&] { return std::to_string(NowSeconds()) + "_5001.1001" != firstDirectory; }, 3s));
+  ASSERT_TRUE(
+      WaitFor([&] { return std::to_string(NowSeconds()) + "_5001.1001" != firstDirectory; }, 3s));
   RunUpload();
   EXPECT_TRUE(JournalHas(Success(b))) << Journal();
   EXPECT_TRUE(JournalHas(Success(c))) << Journal();
@@ -210,7 +211,7 @@ TEST_F(UploadFaultTest, AStopDuringALargeHttpTransferEndsItWithoutARejection) {
   EXPECT_TRUE(run->Ended());
   EXPECT_FALSE(run->sockets().IsCut()) << "the stop itself ended the request";
   server.Resume();
-  EXPECT_TRUE(LocalService::WaitFor([&] { return server.clientLeft(); }, 5s));
+  EXPECT_TRUE(WaitFor([&] { return server.clientLeft(); }, 5s));
   EXPECT_LT(server.received(), 32u << 20) << "the request was cut short";
   DrainMessages();
   EXPECT_EQ(JournalCount("Сбой при загрузке"), 0u) << Journal();

@@ -1,5 +1,7 @@
 #include "local_service.h"
 
+#include "wait_for.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -291,17 +293,6 @@ std::vector<AuthRequest> LocalService::AuthRequests() const {
                         ReadBytes(folder / "outcome")});
   }
   return requests;
-}
-
-bool LocalService::WaitFor(const std::function<bool()>& condition,
-                           std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 UploadTarget LocalService::DemoTarget() const {

@@ -93,10 +93,6 @@ class LocalService {
   std::vector<HttpUpload> HttpUploads() const;
   std::vector<AuthRequest> AuthRequests() const;
 
-  // Waits until the condition holds; false after the time-out.
-  static bool WaitFor(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
-
  private:
   std::string Control(const std::string& path, const std::string* body) const;
   void ReadReady();

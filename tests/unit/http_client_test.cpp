@@ -52,5 +52,30 @@ TEST(HttpReplyHeadTest, CharsetOfAContentType) {
   }
 }
 
+TEST(HttpReplyText, OnlyAValidUtf8DeclarationOverridesTheServicesCodePage) {
+  const std::string cp1251 = "\xCD\xE5\xE2\xE5\xF0\xED\xFB\xE9";  // "Неверный"
+  struct Row {
+    const char* contentType;  // null: none
+    std::string bytes;
+    const char* text;
+  } rows[] = {
+      {"text/xml", cp1251, "Неверный"},
+      {"text/xml; charset=ISO-8859-1", cp1251, "Неверный"},  // a framework's default label
+      {"text/xml; charset=koi8-r", cp1251, "Неверный"},
+      {"text/xml; charset=utf-8", cp1251, "Неверный"},  // not valid UTF-8
+      {"text/xml; charset=\"UTF-8\"", "Верный", "Верный"},
+      {"text/xml", "Верный", "Р’РµСЂРЅС‹Р№"},  // undeclared: the code page decides
+      {nullptr, cp1251, "Неверный"},
+  };
+  for (const Row& row : rows) {
+    const auto type = row.contentType ? std::optional<std::string>(row.contentType) : std::nullopt;
+    EXPECT_EQ(DecodeReplyText(type, row.bytes, "windows-1251"), row.text)
+        << (row.contentType ? row.contentType : "(none)");
+  }
+  EXPECT_TRUE(IsTextReply(std::string("TEXT/plain")));
+  EXPECT_FALSE(IsTextReply(std::string("application/xml")));
+  EXPECT_FALSE(IsTextReply(std::nullopt));
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "image_decoder.h"
+#include "platform/text/ascii.h"
 #include "platform/text/file_url.h"
 #include "queue/queue_summary.h"
 #include "queue/queue_text.h"
@@ -34,7 +35,7 @@ TEST_F(QueueAddTest, WritesPreviewQueueFilePageItemCountersAndJournal) {
                                      FileUrl(UploadPath("1213012345_0.txt.bmp")))}));
   EXPECT_EQ(dlg->queuedCount, 1);
   EXPECT_EQ(dlg->queuedBytes, sandbox.ReadFile("photos/IMG_0001.JPG").size());
-  EXPECT_EQ(dlg->queueList, (Strings{LowerAsciiLetters(image)}));
+  EXPECT_EQ(dlg->queueList, (Strings{LowerAscii(image)}));
   EXPECT_EQ(Summary(), "0 (0 b) файлов  из 1 " + SizeText(dlg->queuedBytes));
   EXPECT_EQ(JournalTexts(), (Strings{"Добавлен файл: \"" + image + "\" для загрузки."}));
   EXPECT_EQ(shell.maxWaitCursorDepth, 1);
@@ -140,7 +141,7 @@ TEST_F(QueueAddTest, KeepsACharacterBeyondTheBasicPlaneAsOrdinaryUtf8) {
   Restart();
   dlg->RestoreQueue();
   ASSERT_EQ(page.CallsOf("AppendImage").size(), 1u);
-  EXPECT_EQ(dlg->queueList, (Strings{LowerAsciiLetters(image)}));
+  EXPECT_EQ(dlg->queueList, (Strings{LowerAscii(image)}));
 }
 
 }  // namespace
