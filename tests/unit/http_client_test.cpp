@@ -8,31 +8,32 @@
 namespace ostrel {
 namespace {
 
-TEST(HttpReplyHeadTest, ReasonAndFirstContentTypeOfTheLastReply) {
+// The Content-Type half of these replies is read by libcurl: see HttpReplyFromTheWire.
+TEST(HttpReplyHeadTest, ReasonOfTheLastReply) {
   struct Row {
     std::vector<const char*> lines;
     const char* reason;
-    const char* contentType;  // null: none
+    const char* statusLine;
   } rows[] = {
       {{"HTTP/1.1 404 Not Found\r\n", "Content-Type: text/html\r\n", "\r\n"},
        "Not Found",
-       "text/html"},
+       "HTTP/1.1 404 Not Found"},
       {{"HTTP/1.1 100 Continue\r\n", "Content-Type: a/b\r\n", "\r\n", "HTTP/1.1 200 OK\r\n",
         "\r\n"},
        "OK",
-       nullptr},
+       "HTTP/1.1 200 OK"},
       {{"HTTP/1.1 200 Fine Thanks\r\n", "content-type:  TEXT/XML \r\n", "Content-Type: x/y\r\n"},
        "Fine Thanks",
-       "TEXT/XML"},
-      {{"HTTP/1.1 200\r\n", "X-Content-Type: a/b\r\n"}, "", nullptr},
+       "HTTP/1.1 200 Fine Thanks"},
+      {{"HTTP/1.1 200\r\n", "X-Content-Type: a/b\r\n"}, "", "HTTP/1.1 200"},
   };
   for (const Row& row : rows) {
-    HttpReplyHead head;
+    HttpStatusLine head;
     for (const char* line : row.lines)
       head.AddLine(line);
     SCOPED_TRACE(row.lines.front());
     EXPECT_EQ(head.reason(), row.reason);
-    EXPECT_EQ(head.contentType().value_or("(none)"), row.contentType ? row.contentType : "(none)");
+    EXPECT_EQ(head.text(), row.statusLine);
   }
 }
 

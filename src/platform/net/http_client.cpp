@@ -10,14 +10,14 @@ namespace ostrel {
 namespace {
 
 struct Transfer {
-  HttpReplyHead head;
+  HttpStatusLine statusLine;
   std::string body;
   std::size_t maxBodyBytes = 0;
   bool tooLarge = false;
 };
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* state) {
-  static_cast<Transfer*>(state)->head.AddLine({data, size * count});
+  static_cast<Transfer*>(state)->statusLine.AddLine({data, size * count});
   return size * count;
 }
 
@@ -84,8 +84,8 @@ std::variant<HttpGetReply, HttpClientFailure> HttpGet(const HttpGetRequest& requ
 
   HttpGetReply reply;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
-  reply.reason = transfer.head.reason();
-  reply.contentType = transfer.head.contentType();
+  reply.reason = transfer.statusLine.reason();
+  reply.contentType = ReplyContentType(handle);
   reply.body = std::move(transfer.body);
   return reply;
 }

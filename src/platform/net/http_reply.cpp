@@ -30,19 +30,23 @@ bool DeclaresUtf8(const std::optional<std::string>& contentType) {
 
 }  // namespace
 
-void HttpReplyHead::AddLine(std::string_view line) {
+void HttpStatusLine::AddLine(std::string_view line) {
   line = Trimmed(line);
-  if (line.substr(0, 5) == "HTTP/") {
-    statusLine_ = std::string(line);
-    reason_.clear();
-    contentType_.reset();
-    const std::size_t code = line.find(' ');
-    const std::size_t phrase = code == std::string_view::npos ? code : line.find(' ', code + 1);
-    if (phrase != std::string_view::npos)
-      reason_ = line.substr(phrase + 1);
-  } else if (!contentType_ && StartsWithNoCase(line, "content-type:")) {
-    contentType_ = std::string(Trimmed(line.substr(13)));
-  }
+  if (line.substr(0, 5) != "HTTP/")
+    return;
+  text_ = std::string(line);
+  reason_.clear();
+  const std::size_t code = line.find(' ');
+  const std::size_t phrase = code == std::string_view::npos ? code : line.find(' ', code + 1);
+  if (phrase != std::string_view::npos)
+    reason_ = line.substr(phrase + 1);
+}
+
+std::optional<std::string> ReplyContentType(CURL* handle) {
+  curl_header* header = nullptr;
+  if (curl_easy_header(handle, "Content-Type", 0, CURLH_HEADER, -1, &header) != CURLHE_OK)
+    return std::nullopt;
+  return std::string(Trimmed(header->value));
 }
 
 std::optional<std::string> ContentTypeCharset(std::string_view contentType) {

@@ -1,27 +1,30 @@
 #pragma once
 
+#include <curl/curl.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace ostrel {
 
-// What libcurl's header callback hands over, line by line: the reason phrase of the status
-// line and the first Content-Type header. Each status line starts over, so an interim reply
-// (100 Continue) leaves nothing behind.
-class HttpReplyHead {
+// The status line of the last reply, from what libcurl's header callback hands over line by
+// line (libcurl keeps the headers, but not the status line's reason phrase). Each status
+// line starts over, so an interim reply (100 Continue) leaves nothing behind.
+class HttpStatusLine {
  public:
   void AddLine(std::string_view line);
+  // The whole status line, without its line end.
+  const std::string& text() const { return text_; }
   const std::string& reason() const { return reason_; }
-  const std::optional<std::string>& contentType() const { return contentType_; }
-  // The whole status line of the last reply, without its line end.
-  const std::string& statusLine() const { return statusLine_; }
 
  private:
-  std::string statusLine_;
+  std::string text_;
   std::string reason_;
-  std::optional<std::string> contentType_;
 };
+
+// The first Content-Type header of the last reply `handle` received; none when it had none.
+std::optional<std::string> ReplyContentType(CURL* handle);
 
 // The charset parameter of a Content-Type value, without quotes; none when it has none.
 std::optional<std::string> ContentTypeCharset(std::string_view contentType);

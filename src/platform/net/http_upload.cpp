@@ -44,7 +44,7 @@ int SeekPiece(void* reader, curl_off_t offset, int origin) {
 // The reply as it arrives, and what the callbacks need.
 struct Exchange {
   const HttpUploader::Options& options;
-  HttpReplyHead head;
+  HttpStatusLine statusLine;
   std::string body;
   bool tooLong = false;
 
@@ -52,7 +52,7 @@ struct Exchange {
 };
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* state) {
-  static_cast<Exchange*>(state)->head.AddLine({data, size * count});
+  static_cast<Exchange*>(state)->statusLine.AddLine({data, size * count});
   return size * count;
 }
 
@@ -148,9 +148,9 @@ HttpReply HttpUploader::Post(const HttpUploadRequest& request) {
   curl_easy_setopt(handle, CURLOPT_MIMEPOST, nullptr);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
-  reply.reason = exchange.head.reason();
-  reply.contentType = exchange.head.contentType();
-  reply.statusLine = exchange.head.statusLine();
+  reply.reason = exchange.statusLine.reason();
+  reply.contentType = ReplyContentType(handle);
+  reply.statusLine = exchange.statusLine.text();
   reply.body = std::move(exchange.body);
   for (const auto& reader : readers) {
     if (reader->error() != 0)
