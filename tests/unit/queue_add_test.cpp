@@ -4,7 +4,6 @@
 
 #include "image_decoder.h"
 #include "platform/text/ascii.h"
-#include "platform/text/file_url.h"
 #include "queue/queue_summary.h"
 #include "queue/queue_text.h"
 #include "queue_fixture.h"
@@ -32,7 +31,7 @@ TEST_F(QueueAddTest, WritesPreviewQueueFilePageItemCountersAndJournal) {
 
   EXPECT_EQ(page.CallsOf("AppendImage"),
             (Strings{AppendImageCall("1213012345_0.txt", image,
-                                     FileUrl(UploadPath("1213012345_0.txt.bmp")))}));
+                                     "ostrel://app/Upload/1213012345_0.txt.bmp")}));
   EXPECT_EQ(dlg->queuedCount, 1);
   EXPECT_EQ(dlg->queuedBytes, sandbox.ReadFile("photos/IMG_0001.JPG").size());
   EXPECT_EQ(dlg->queueList, (Strings{LowerAscii(image)}));
