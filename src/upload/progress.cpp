@@ -60,6 +60,8 @@ int COstrelDlg::OnUploadProgress(const WindowMessage& message) {
     }
     UpdateQueueSummary();
   } catch (...) {
+    // Only the page's view of the progress can be lost here; the counters were added first
+    // and the next message shows them.
   }
   return 0;
 }

@@ -85,6 +85,10 @@ TEST_F(AuthReplyTest, RepliesThatAuthorize) {
        R"({"charset": "utf-8",
            "accounts": [{"login": "demo", "password": "demo", "uid": "1", "aid": "Альбом"}]})",
        "Альбом"},
+      {"windows-1251 labelled ISO-8859-1",
+       R"({"declared_charset": "ISO-8859-1",
+           "accounts": [{"login": "demo", "password": "demo", "uid": "1", "aid": "Альбом"}]})",
+       "Альбом"},
       {"entities kept as they are",
        R"({"escape_values": true,
            "accounts": [{"login": "demo", "password": "demo", "uid": "1", "aid": "12&34"}]})",
@@ -98,7 +102,7 @@ TEST_F(AuthReplyTest, RepliesThatAuthorize) {
     EXPECT_EQ(dlg->auth.target.aid, row.aid);
     EXPECT_EQ(Status(), std::string("Авторизация прошла успешно. Номер альбома: ") + row.aid);
   }
-  EXPECT_EQ(FilesClicks(), 4);
+  EXPECT_EQ(FilesClicks(), static_cast<int>(std::size(rows)));
 }
 
 TEST_F(AuthReplyTest, PartialRepliesKeepWhatWasFound) {
