@@ -340,5 +340,33 @@ TEST_F(UploadFaultTest, AStopDuringAnFtpStoreLeavesNoImageWithoutItsDescriptor) 
   EXPECT_EQ(JournalTexts().back(), "Завершаем процесс загрузки.");
 }
 
+TEST_F(UploadFaultTest, AfterTheFtpConnectionDropsTheRunEndsWithoutASecondLogin) {
+  UseMode(UploadMode::kFtpPassive);
+  const std::string a = QueueImage("a.jpg");
+  QueueImage("b.jpg");
+  QueueImage("c.jpg");
+  dlg->OnStartUpload(nullptr);
+  bool dropped = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (!dropped && JournalHas(Success(a))) {
+      std::lock_guard hold(dlg->upload.queueFiles);  // the worker waits between entries
+      service.StopFtp();
+      service.StartFtp();  // back at once: a new session could log in
+      dropped = true;
+    }
+    return !dlg->WorkerExists();
+  }));
+  DrainMessages();
+  ASSERT_TRUE(dropped);
+  int users = 0;
+  for (const FtpCommand& c : service.FtpCommands())
+    users += c.command == "USER";
+  EXPECT_EQ(users, 1) << "no second login into the run directory";
+  EXPECT_EQ(MadeDirectories().size(), 1u);
+  EXPECT_EQ(JournalCount("Системная ошибка: "), 1u) << Journal();
+  EXPECT_EQ(JournalTexts().back(), "Завершаем процесс загрузки.");
+  EXPECT_GE(QueueFiles(), 1u) << "what the run could not send waits for the next";
+}
+
 }  // namespace
 }  // namespace ostrel::test
