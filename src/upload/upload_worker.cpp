@@ -1,6 +1,5 @@
 #include "upload/upload_worker.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,9 @@
 
 #include "platform/files/directory_listing.h"
 #include "platform/files/file_error.h"
+#include "platform/files/fs.h"
 #include "platform/files/system_error.h"
+#include "platform/image/jpeg_signature.h"
 #include "queue/queue_file.h"
 #include "upload/descriptor.h"
 #include "upload/ftp_transport.h"
@@ -57,16 +58,9 @@ UploadOutcome DeleteFile(const std::string& path) {
 
 // A photo replaced by something else after it was queued is not sent as a JPEG.
 UploadOutcome CheckStillJpeg(const std::string& path) {
-  unsigned char lead[3] = {};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return UploadOutcome::File(LastSystemError(), path);
-  const ssize_t got = ::read(fd, lead, sizeof lead);
-  const int error = got < 0 ? LastSystemError() : 0;
-  ::close(fd);
-  if (error != 0)
+  bool jpeg = false;
+  if (const int error = ReadStartsAsJpeg(path, jpeg); error != 0)
     return UploadOutcome::File(error, path);
-  const bool jpeg = got == 3 && lead[0] == 0xFF && lead[1] == 0xD8 && lead[2] == 0xFF;
   return jpeg ? UploadOutcome::Done() : UploadOutcome::NotJpeg(path);
 }
 
@@ -188,7 +182,7 @@ UploadOutcome Worker::SendEntry(const std::string& name, const std::string& queu
   std::string imagePath;
   {
     auto hold = channel_.HoldQueueFiles();
-    if (::access(queueFile.c_str(), F_OK) != 0 && errno == ENOENT)
+    if (PathMissing(queueFile))
       return UploadOutcome::Skipped();  // deleted by the user since the listing
     imagePath = ReadQueueFileImagePath(queueFile);
   }

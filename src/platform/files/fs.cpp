@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace ostrel {
 
 void MakeDirectories(const std::string& path) {
@@ -11,6 +13,11 @@ void MakeDirectories(const std::string& path) {
   }
   if (!path.empty())
     mkdir(path.c_str(), 0700);
+}
+
+bool PathMissing(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
 }  // namespace ostrel
