@@ -1,14 +1,11 @@
 #include "upload/upload_worker.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <vector>
 
 #include "platform/files/directory_listing.h"
 #include "platform/files/file_error.h"
-#include "platform/files/fs.h"
+#include "platform/files/file_ops.h"
 #include "platform/files/system_error.h"
 #include "platform/image/jpeg_signature.h"
 #include "queue/queue_file.h"
@@ -36,26 +33,6 @@ std::unique_ptr<UploadTransport> MakeTransport(WorkerChannel& channel,
                                         context.codePage, context.noDataLimit);
 }
 
-bool TargetComplete(const UploadTarget& target) {
-  return !target.ftpLogin.empty() && !target.ftpPassword.empty() && !target.ftpHost.empty() &&
-         !target.ftpPort.empty() && !target.httpUrl.empty() && !target.httpAuthorization.empty();
-}
-
-// The size of the image to send; a failure is the file error of its path.
-UploadOutcome ImageSize(const std::string& path, std::uint64_t& size) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0)
-    return UploadOutcome::File(LastSystemError(), path);
-  size = static_cast<std::uint64_t>(info.st_size);
-  return UploadOutcome::Done();
-}
-
-UploadOutcome DeleteFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0)
-    return UploadOutcome::File(LastSystemError(), path);
-  return UploadOutcome::Done();
-}
-
 // A photo replaced by something else after it was queued is not sent as a JPEG.
 UploadOutcome CheckStillJpeg(const std::string& path) {
   bool jpeg = false;
@@ -64,8 +41,8 @@ UploadOutcome CheckStillJpeg(const std::string& path) {
   return jpeg ? UploadOutcome::Done() : UploadOutcome::NotJpeg(path);
 }
 
-// Runs a step of the worker. The helpers it shares with the UI side report a file error by
-// throwing; here it becomes the step's outcome, and whatever else escapes (memory running
+// Runs a step of the worker. The file steps it shares with the UI side report a file error
+// by throwing; here it becomes the step's outcome, and whatever else escapes (memory running
 // out) the unknown failure, so that nothing ends the thread.
 template <class Step>
 UploadOutcome Guarded(Step&& step) noexcept {
@@ -84,10 +61,7 @@ class Worker {
       : context_(context), channel_(*context.messages, *context.queueFiles, context.run) {}
 
   void Run();
-  void Finish() {
-    channel_.Post({WM_UPLOAD_FINISHED, uploaded_, static_cast<std::uint64_t>(context_.run->id()),
-                   std::nullopt});
-  }
+  void Finish() { channel_.Post(UploadFinishedMessage{uploaded_, context_.run->id()}); }
 
  private:
   UploadOutcome Start();
@@ -107,7 +81,7 @@ class Worker {
 };
 
 void Worker::Run() {
-  if (!TargetComplete(context_.target)) {
+  if (!TargetComplete(context_.target, TargetUse::kWorkerStart)) {
     channel_.PostJournal("Не определены данные для загрузки (Сервер, порт и пользователь)");
     return;
   }
@@ -169,26 +143,24 @@ UploadOutcome Worker::UploadEntry(const DirectoryEntry& entry) {
     channel_.WaitForUi();
   }
   if (!descriptor.empty())
-    ::unlink(descriptor.c_str());
+    RemoveFileQuietly(descriptor);
   ReEnableBlocked();
   return outcome;
 }
 
 UploadOutcome Worker::SendEntry(const std::string& name, const std::string& queueFile,
                                 std::string& descriptor) {
-  channel_.Post({WM_BLOCK_IMAGE, 0, 0, name});
+  channel_.Post(BlockImageMessage{false, name});
   channel_.WaitForUi();
   const std::string base = name.substr(0, name.find('.'));
   std::string imagePath;
   {
     auto hold = channel_.HoldQueueFiles();
-    if (PathMissing(queueFile))
+    if (NameFree(queueFile))
       return UploadOutcome::Skipped();  // deleted by the user since the listing
     imagePath = ReadQueueFileImagePath(queueFile);
   }
-  std::uint64_t size = 0;
-  if (UploadOutcome sized = ImageSize(imagePath, size); !sized.Succeeded())
-    return sized;
+  const std::uint64_t size = FileSize(imagePath);
   if (channel_.StopRequested()) {
     stoppedBeforeSending_ = true;
     return UploadOutcome::Stopped();
@@ -200,21 +172,17 @@ UploadOutcome Worker::SendEntry(const std::string& name, const std::string& queu
       MakeDescriptorFile(base + ".jpg", imagePath, context_.target.uid, context_.target.aid, size);
   if (UploadOutcome sent = transport_->Send({imagePath, descriptor, base}); !sent.Succeeded())
     return sent;
-  UploadOutcome removed = DeleteFile(descriptor);
+  RemoveFile(descriptor);
   descriptor.clear();
-  if (!removed.Succeeded())
-    return removed;
   {
     auto hold = channel_.HoldQueueFiles();
-    if (removed = DeleteFile(queueFile); removed.Succeeded())
-      removed = DeleteFile(queueFile + ".bmp");
+    RemoveFile(queueFile);
+    RemoveFile(queueFile + ".bmp");
   }
-  if (!removed.Succeeded())
-    return removed;
   blocked_.clear();
-  channel_.Post({WM_UPLOAD_PROGRESS, 1, size, std::nullopt});
-  channel_.Post({WM_REMOVE_IMAGE, 0, 0, name});
-  channel_.Post({WM_REMOVE_IMAGE, 1, 0, imagePath});
+  channel_.Post(UploadProgressMessage{1, size});
+  channel_.Post(RemoveImageMessage{RemoveImageMessage::Named::kEntry, name});
+  channel_.Post(RemoveImageMessage{RemoveImageMessage::Named::kImagePath, imagePath});
   channel_.WaitForUi();
   channel_.PostJournal("Файл: \"" + imagePath + "\" успешно загружен.");
   channel_.WaitForUi();
@@ -240,7 +208,7 @@ std::vector<DirectoryEntry> Worker::ListQueue(int* error) {
 void Worker::ReEnableBlocked() {
   if (blocked_.empty())
     return;
-  channel_.Post({WM_BLOCK_IMAGE, 1, 0, blocked_});
+  channel_.Post(BlockImageMessage{true, blocked_});
   blocked_.clear();
   channel_.WaitForUi();
 }

@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "app/settings_form.h"
 #include "app_paths_in.h"
 #include "fake_page.h"
 #include "fake_shell.h"
@@ -19,10 +20,12 @@
 #include "local_service.h"
 #include "platform/files/directory_listing.h"
 #include "platform/files/temp_file.h"
+#include "queue/queue_controller.h"
 #include "queue/queue_file.h"
 #include "sandbox.h"
 #include "scoped_env.h"
 #include "ui/ostrel_dlg.h"
+#include "upload/upload_controller.h"
 #include "wait_for.h"
 
 namespace ostrel {
@@ -39,7 +42,7 @@ std::size_t QueueFileCount(const std::string& uploadDir) {
 // The child: adds the folder and ends; the parent kills it somewhere on the way.
 [[noreturn]] void AddFolderAndExit(const std::string& root, const std::string& folder) {
   COstrelDlg dlg(test::AppPathsIn(root));
-  dlg.AddImageFolder(folder);
+  dlg.queue->AddImageFolder(folder);
   _exit(0);
 }
 
@@ -97,9 +100,9 @@ TEST(QueueKill, EveryQueueFileLeftBehindIsWholeAndRestores) {
     test::FakeShell shell;
     COstrelDlg dlg(paths);
     dlg.Attach(&page, &shell);
-    dlg.RestoreQueue();
+    dlg.queue->RestoreQueue();
     EXPECT_EQ(page.CallsOf("AppendImage").size(), queueFiles->size()) << "round " << round;
-    EXPECT_EQ(dlg.queuedCount, static_cast<int>(queueFiles->size()));
+    EXPECT_EQ(dlg.queue->book().count(), static_cast<int>(queueFiles->size()));
     for (const std::string& script : page.CallsOf("AppendLog")) {
       EXPECT_EQ(script.find("Ошибка"), std::string::npos) << script;
     }
@@ -127,8 +130,8 @@ std::size_t TempFileCount() {
   page.Add("StopUpload").className = "StopDisabled";
   COstrelDlg dlg(test::AppPathsIn(root));
   dlg.Attach(&page, &shell);
-  dlg.settings.useHttp = 1;
-  dlg.OnStartUpload(nullptr);
+  dlg.form->settings.useHttp = 1;
+  dlg.upload->OnStartUpload(nullptr);
   for (;;)
     pause();
 }

@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-
 namespace ostrel {
 
 void MakeDirectories(const std::string& path) {
@@ -13,11 +11,6 @@ void MakeDirectories(const std::string& path) {
   }
   if (!path.empty())
     mkdir(path.c_str(), 0700);
-}
-
-bool PathMissing(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
 }  // namespace ostrel
