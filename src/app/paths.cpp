@@ -43,8 +43,9 @@ AppPaths AppPaths::ForExecutable(const std::string& executablePath) {
   paths.dataDir = XdgFolder("XDG_DATA_HOME", "/.local/share") + "/TALVERMARK/" + paths.appName;
   paths.logDir = paths.dataDir + "/Log";
   paths.uploadDir = paths.dataDir + "/Upload";
-  paths.profileFile =
-      XdgFolder("XDG_CONFIG_HOME", "/.config") + "/TALVERMARK/" + paths.appName + ".conf";
+  const std::string settingsFolder = XdgFolder("XDG_CONFIG_HOME", "/.config") + "/TALVERMARK/";
+  paths.profileFile = settingsFolder + paths.appName + ".conf";
+  paths.windowStateFile = settingsFolder + paths.appName + ".window.conf";
   paths.installationFile = paths.appDir + "/ostrel.ini";
   return paths;
 }

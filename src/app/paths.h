@@ -16,6 +16,7 @@ struct AppPaths {
   std::string logDir;            // dataDir + "/Log"
   std::string uploadDir;         // dataDir + "/Upload"
   std::string profileFile;       // $XDG_CONFIG_HOME/TALVERMARK/<appName>.conf
+  std::string windowStateFile;   // $XDG_CONFIG_HOME/TALVERMARK/<appName>.window.conf
   std::string installationFile;  // appDir + "/ostrel.ini", or <sysconfDir>/ostrel/ostrel.ini
 
   // The build tree's layout: everything beside the executable.

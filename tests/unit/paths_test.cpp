@@ -21,6 +21,7 @@ TEST(AppPaths, DesignBesideTheExecutableDataInTheUsersFolders) {
   EXPECT_EQ(paths.logDir, "/home/u/data/TALVERMARK/ostrel/Log");
   EXPECT_EQ(paths.uploadDir, "/home/u/data/TALVERMARK/ostrel/Upload");
   EXPECT_EQ(paths.profileFile, "/home/u/conf/TALVERMARK/ostrel.conf");
+  EXPECT_EQ(paths.windowStateFile, "/home/u/conf/TALVERMARK/ostrel.window.conf");
 }
 
 TEST(AppPaths, FallsBackToTheHomeFolder) {
