@@ -7,8 +7,8 @@
 #include "auth/auth_url.h"
 #include "auth/base64.h"
 #include "auth/reply_scan.h"
-#include "platform/text/code_page.h"
 #include "platform/net/http_client.h"
+#include "platform/text/code_page.h"
 #include "platform/text/one_line.h"
 #include "ui/ostrel_dlg.h"
 

@@ -2,8 +2,8 @@
 #include "journal/journal.h"
 
 #include "platform/files/file_error.h"
-#include "platform/text/local_time.h"
 #include "platform/files/text_file.h"
+#include "platform/text/local_time.h"
 #include "ui/ostrel_dlg.h"
 #include "ui/page_call.h"
 

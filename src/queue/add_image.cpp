@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "platform/files/file_error.h"
 #include "platform/files/directory_listing.h"
-#include "platform/text/file_url.h"
+#include "platform/files/file_error.h"
 #include "platform/files/system_error.h"
+#include "platform/text/file_url.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
 #include "ui/ostrel_dlg.h"

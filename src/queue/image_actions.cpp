@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "platform/files/file_error.h"
-#include "platform/text/one_line.h"
 #include "platform/files/system_error.h"
+#include "platform/text/one_line.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
 #include "ui/ostrel_dlg.h"

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/files/file_error.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/file_error.h"
 #include "platform/files/system_error.h"
 #include "platform/files/text_file.h"
 

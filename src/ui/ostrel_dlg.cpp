@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "platform/text/file_url.h"
 #include "platform/files/fs.h"
-#include "platform/text/local_time.h"
 #include "platform/files/text_file.h"
+#include "platform/text/file_url.h"
+#include "platform/text/local_time.h"
 #include "ui/page_call.h"
 
 namespace ostrel {

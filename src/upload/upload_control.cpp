@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "platform/files/directory_listing.h"
+#include "platform/files/system_error.h"
 #include "platform/text/local_time.h"
 #include "platform/text/one_line.h"
-#include "platform/files/system_error.h"
 #include "ui/ostrel_dlg.h"
 #include "ui/page_call.h"
 #include "upload/run_state.h"

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/files/file_error.h"
 #include "platform/files/directory_listing.h"
+#include "platform/files/file_error.h"
 #include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "upload/descriptor.h"

@@ -4,9 +4,9 @@
 
 #include <fstream>
 
+#include "platform/files/system_error.h"
 #include "platform/text/code_page.h"
 #include "platform/text/local_time.h"
-#include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "stalled_http_server.h"
 #include "upload/run_state.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/text/code_page.h"
 #include "platform/files/system_error.h"
+#include "platform/text/code_page.h"
 #include "upload/descriptor.h"
 #include "upload_fixture.h"
 

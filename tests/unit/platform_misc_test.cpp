@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/text/file_url.h"
 #include "platform/files/fs.h"
-#include "platform/text/local_time.h"
 #include "platform/files/temp_file.h"
+#include "platform/text/file_url.h"
+#include "platform/text/local_time.h"
 #include "sandbox.h"
 #include "scoped_env.h"
 

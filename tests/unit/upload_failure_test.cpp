@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/files/file_error.h"
-#include "platform/net/internet_error.h"
 #include "platform/files/system_error.h"
+#include "platform/net/internet_error.h"
 #include "upload/ftp_transport.h"
 #include "upload/http_transport.h"
 #include "upload/upload_failure.h"

@@ -11,10 +11,10 @@
 #include <set>
 #include <thread>
 
+#include "loop/message_queue.h"
 #include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "sandbox.h"
-#include "loop/message_queue.h"
 #include "upload/run_state.h"
 #include "upload/transport.h"
 #include "upload/upload_failure.h"
