@@ -56,6 +56,10 @@ bool COstrelApp::InitInstance() {
   // process then runs unconfined, as it would for root anyway.
   if (geteuid() == 0)
     setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
+  // The program's name for the desktop: the window class (the desktop entry's
+  // StartupWMClass) and the recent files' "ostrel %u"; without it GTK builds that command
+  // from nothing.
+  g_set_prgname("ostrel");
   g_set_application_name(kApplicationName);
   if (!gtk_init_check()) {
     g_printerr("ostrel: cannot open the display\n");
