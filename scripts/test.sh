@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the tree and runs every test:
 #   the format (clang-format), the include graph between the src/ folders, clang-tidy;
-#   the GCC build: unit, integration, end-to-end, script and package tests;
+#   the GCC build: unit, integration, end-to-end and script tests, then the package test;
 #   the clang build: unit and integration tests;
 #   the AddressSanitizer + UndefinedBehaviorSanitizer build: unit and integration tests;
 #   the ThreadSanitizer build: unit tests.
@@ -21,7 +21,7 @@ step() {
   shift
   echo "=== $name"
   "$@" || { result=FAILED; status=1; }
-  timings+=("$(printf '%-34s %4d s  %s' "$name" $((SECONDS - start)) "$result")")
+  timings+=("$(printf '%-38s %4d s  %s' "$name" $((SECONDS - start)) "$result")")
 }
 
 check_format() {
@@ -51,7 +51,10 @@ step "build clang" build build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPIL
 step "build asan+ubsan" build build-asan -DOSTREL_SANITIZE=address
 step "build tsan" build build-tsan -DOSTREL_SANITIZE=thread
 
-step "tests gcc (all)" in_session ctest --test-dir build --output-on-failure -j "$jobs"
+step "tests gcc (all but the package)" in_session \
+  ctest --test-dir build --output-on-failure -j "$jobs" -LE package
+# Alone: it builds the package with every core and installs it on this machine (root only).
+step "tests gcc (package)" in_session ctest --test-dir build --output-on-failure -L package
 step "tests clang (unit, integration)" in_session \
   ctest --test-dir build-clang --output-on-failure -j "$jobs" -L 'unit|integration'
 step "tests asan+ubsan (unit, integration)" env ASAN_OPTIONS=detect_leaks=0 scripts/with-session.sh \
