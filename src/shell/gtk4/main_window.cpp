@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/window_state.h"
-#include "platform/text/file_url.h"
+#include "platform/text/valid_utf8.h"
 #include "shell/gtk4/main_loop.h"
 
 namespace ostrel {
@@ -17,13 +17,6 @@ namespace {
 constexpr char kCaption[] = "Ostrel";
 constexpr int kDefaultWidth = 1100;
 constexpr int kDefaultHeight = 720;
-
-std::string ValidUtf8(const std::string& text) {
-  char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result = valid;
-  g_free(valid);
-  return result;
-}
 
 // A path becomes a file URI; an address (anything with a scheme) stays as it is.
 std::string UriFor(const std::string& pathOrAddress) {
@@ -77,6 +70,7 @@ MainWindow::~MainWindow() {
   for (guint watch : signalWatches_)
     g_source_remove(watch);
   page_.reset();
+  host_.reset();
   if (exitAction_)
     g_object_unref(exitAction_);
   if (window_) {
@@ -88,20 +82,22 @@ MainWindow::~MainWindow() {
 void MainWindow::RunModal() {
   BuildWindow();
   BuildView();
-  page_ = std::make_unique<WebPage>(
-      view_, WebPage::Hooks{[this](bool hold) {
-                              dlg_.HoldEvents(hold);
-                              if (!hold && !deferred_.empty())
-                                Later([this] { RunDeferred(); });
-                            },
-                            [this](const ClickedElement& element) {
-                              try {
-                                dlg_.DispatchClick(element);
-                              } catch (...) {
-                                g_printerr("ostrel: a click handler failed\n");
-                              }
-                            },
-                            [this](const std::string& uri) { OpenWithDefaultProgram(uri); }});
+  host_ =
+      std::make_unique<WebPage>(view_, PageFolders{dlg_.paths.designDir, dlg_.paths.uploadDir},
+                                [this](const std::string& uri) { OpenWithDefaultProgram(uri); });
+  page_ = std::make_unique<BridgePage>(
+      *host_, BridgePage::Hooks{[this](bool hold) {
+                                  dlg_.HoldEvents(hold);
+                                  if (!hold && !deferred_.empty())
+                                    Later([this] { RunDeferred(); });
+                                },
+                                [this](const ClickedElement& element) {
+                                  try {
+                                    dlg_.DispatchClick(element);
+                                  } catch (...) {
+                                    g_printerr("ostrel: a click handler failed\n");
+                                  }
+                                }});
   AddKeyFilter();
   AddDropTarget();
   WatchSignals();
@@ -136,7 +132,7 @@ void MainWindow::RunModal() {
   } catch (...) {
     g_printerr("ostrel: the page could not be prepared\n");
   }
-  page_->Load(html, FileUrl(dlg_.paths.designDir) + "/");
+  page_->Load(html, PageDocumentUri());
   dlg_.messages.Post({WM_STARTUP_LOAD, 0, 0, std::nullopt});
 
   if (!ended_) {
@@ -207,9 +203,12 @@ void MainWindow::BuildView() {
   view_ =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                    "is-controlled-by-automation", options_.automation, nullptr));
+  WebPage::RegisterScheme();
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  // The page's own files and the preview bitmaps are file URLs beside the page.
-  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  // The page's files and the previews come through our own scheme; a script in the page
+  // reads no local file.
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
