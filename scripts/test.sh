@@ -51,8 +51,12 @@ step "build clang" build build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPIL
 step "build asan+ubsan" build build-asan -DOSTREL_SANITIZE=address
 step "build tsan" build build-tsan -DOSTREL_SANITIZE=thread
 
-step "tests gcc (all but the package)" in_session \
-  ctest --test-dir build --output-on-failure -j "$jobs" -LE package
+step "tests gcc (unit, integration, scripts)" in_session \
+  ctest --test-dir build --output-on-failure -j "$jobs" -LE 'e2e|package'
+# Each end-to-end test runs a display server, the web view's processes and the driver: a
+# third of the cores keeps their waits for the window far from their limits.
+step "tests gcc (e2e)" in_session \
+  ctest --test-dir build --output-on-failure -j "$(((jobs + 2) / 3))" -L e2e
 # Alone: it builds the package with every core and installs it on this machine (root only).
 step "tests gcc (package)" in_session ctest --test-dir build --output-on-failure -L package
 step "tests clang (unit, integration)" in_session \
