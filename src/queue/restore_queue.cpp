@@ -7,6 +7,7 @@
 #include "platform/files/directory_listing.h"
 #include "platform/files/file_error.h"
 #include "platform/files/file_ops.h"
+#include "platform/text/ascii.h"
 #include "platform/text/one_line.h"
 #include "queue/adding_loop.h"
 #include "queue/queue_controller.h"
@@ -47,13 +48,13 @@ void QueueController::RestoreQueue() {
           const std::string queueFile = uploadDir() + "/" + entry.name;
           const std::string imagePath = ReadQueueFileImagePath(queueFile);
           const std::uint64_t size = FileSize(imagePath);
-          book_.Add(LowerAsciiLetters(imagePath), size);
+          book_.Add(LowerAscii(imagePath), size);
           restored.push_back({entry.name, imagePath, size});
           PageCall(services_.page(),
                    AppendImageCall(entry.name, imagePath, PreviewUri(entry.name)));
         } catch (const FileError& error) {
           WriteJournal("Ошибка при доступе к файлу для загрузки: " +
-                       CrLfToSpace(error.Describe(1023)));
+                       CrLfToSpace(error.Describe(kMaxDescriptionChars)));
         }
       }
       HandleWaitingMessages(services_);

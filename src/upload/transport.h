@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "upload/upload_outcome.h"
+
 namespace ostrel {
 
 class ReadFeed;
@@ -14,15 +16,14 @@ struct EntryUpload {
   ReadFeed* imageFeed = nullptr;  // receives the image's bytes as the transfer reads them
 };
 
-// How a run sends its entries. Failures are thrown as SystemFailure, HttpUploadFailure or
-// FileError; a SystemFailure of 0 means a stop (or a rejection already reported).
+// How a run sends its entries. Each step says what it came to; none throws.
 class UploadTransport {
  public:
   virtual ~UploadTransport() = default;
   // Once per run, before the first pass.
-  virtual void Open() = 0;
-  // Returns only when the service has the entry.
-  virtual void Send(const EntryUpload& entry) = 0;
+  virtual UploadOutcome Open() = 0;
+  // Done only when the service has the entry.
+  virtual UploadOutcome Send(const EntryUpload& entry) = 0;
   // Where the run's entries go (the FTP run directory, the HTTP endpoint), once open.
   virtual std::string Destination() const { return {}; }
 };
