@@ -267,6 +267,24 @@ TEST_P(HistoryUploadTest, AfterARestartTheHistoryTabListsTheRunAndItsPhotosWithT
   EXPECT_EQ(shell.opened, (std::vector<std::string>{sandbox.Path("photos")}));
 }
 
+// A run stopped while an upload waits for its answer.
+using HistoryStopTest = HistoryUploadTest;
+
+TEST_P(HistoryStopTest, AStoppedRunEndsAsStoppedWithWhatWentBeforeTheStop) {
+  const std::string first = QueueImage("a.jpg");
+  QueueImage("b.jpg");
+  service.Configure(R"({"upload_replies": [{}, {"delay": 5}]})");
+  dlg->upload->OnStartUpload(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return JournalHas(Success(first)); })) << Journal();
+  dlg->upload->OnStopUpload(nullptr);
+  ASSERT_FALSE(dlg->upload->WorkerExists());
+  ASSERT_TRUE(dlg->upload->lateWorkers.empty()) << "the worker has written the run's end";
+  EXPECT_EQ(SqlColumn("SELECT path FROM photos"), (std::vector<std::string>{first}));
+  EXPECT_EQ(Sql("SELECT outcome || ' ' || sent_count || ' ' || failed_count FROM runs"), "3 1 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Http, HistoryStopTest, ::testing::Values(UploadMode::kHttp), ModeName);
+
 INSTANTIATE_TEST_SUITE_P(Modes, HistoryUploadTest,
                          ::testing::Values(UploadMode::kFtpPassive, UploadMode::kFtpActive,
                                            UploadMode::kHttp),
