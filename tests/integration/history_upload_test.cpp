@@ -13,6 +13,7 @@
 #include "loop/page_address.h"
 #include "platform/image/jpeg_preview.h"
 #include "platform/text/local_time.h"
+#include "queue/queue_file.h"
 #include "ui/ostrel_dlg.h"
 #include "upload_fixture.h"
 
@@ -164,8 +165,11 @@ TEST_P(HistoryUploadTest, RestoredEntriesSentBeforeAreMarkedFromAThreadOfTheirOw
   // Queued again, then one more that was never sent, with the size of a sent one.
   for (const std::string& photo : photos)
     dlg->queue->AddImageFile(photo);
-  const std::string sameSize = File("other.jpg", std::string(fs::file_size(photos[1]), 'x'));
   ASSERT_EQ(QueueFiles(), 4u);
+  // Queued as an earlier version would have: a file of a sent photo's size with other bytes.
+  const std::string sameSize = File("other.jpg", std::string(fs::file_size(photos[1]), 'x'));
+  // Named before the others, so the scan has looked at it by the time their marks come.
+  WriteQueueFile(UploadPath(std::to_string(kNow - 1) + "_0.txt"), sameSize);
 
   StartAgain();
   page.scripts.clear();
