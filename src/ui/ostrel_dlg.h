@@ -8,7 +8,6 @@
 #include "app/paths.h"
 #include "loop/message_queue.h"
 #include "loop/page.h"
-#include "loop/page_address.h"
 #include "loop/services.h"
 
 namespace ostrel {
@@ -20,6 +19,7 @@ class QueueController;
 class SettingsForm;
 class UploadController;
 class UploadHistory;
+struct PageFolders;
 
 // The main window: it routes page clicks and posted messages to the controllers, holds
 // events back while a synchronous page read waits, and runs the start and close steps.
