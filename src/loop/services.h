@@ -11,9 +11,9 @@ struct AppPaths;
 struct ClickedElement;
 
 // What every controller of the main window reaches the outside through: the page, the
-// desktop, the journal, the paths, the message queue and the upload history. The window owns it and
-// hands it to each controller at construction; the page and the desktop are attached later, so the
-// controllers ask for them at each use.
+// desktop, the journal, the paths, the message queue and the upload history. The window owns
+// it and hands it to each controller at construction; the page, the desktop and the history
+// are attached later, so the controllers ask for them at each use.
 class Services {
  public:
   Services(const AppPaths& paths, Journal& journal, MessageQueue& messages);

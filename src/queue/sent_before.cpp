@@ -1,7 +1,6 @@
 // The upload history's part in adding: the mark on the card of a photo sent before, and the
 // report at the end of a folder's adding.
 #include "history/upload_history.h"
-#include "journal/journal.h"
 #include "loop/page.h"
 #include "loop/page_call.h"
 #include "platform/text/local_time.h"
