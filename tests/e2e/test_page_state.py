@@ -279,8 +279,17 @@ class PageStateTest(unittest.TestCase):
                                          (1, "finished", 1))]
         photos = [{"name": "IMG_%05d.jpg" % n, "path": "/home/user/Фото/IMG_%05d.jpg" % n,
                    "thumb": "missing.bmp", "exists": n % 2 == 0} for n in range(10000)]
-        app.execute("ShowHistoryRuns(arguments[0]); ShowHistoryPhotos('3', arguments[1]);"
-                    " document.getElementById('History').click();",
+        # The program answers the clicks on the tab and on a run from its own (empty) history;
+        # the test's runs and photos come after each answer.
+        app.execute("window.answers = 0;"
+                    " ['ShowHistoryRuns', 'ShowHistoryPhotos'].forEach(function (name) {"
+                    "   var shown = window[name];"
+                    "   window[name] = function () { window.answers++;"
+                    "     return shown.apply(null, arguments); }; });"
+                    " document.getElementById('History').click();")
+        wait_for(lambda: app.execute("return window.answers;") == 1, 15,
+                 "the program's answer to the tab")
+        app.execute("ShowHistoryRuns(arguments[0]); ShowHistoryPhotos('3', arguments[1]);",
                     json.dumps(runs), json.dumps(photos))
         heads = app.execute("return Array.from(document.querySelectorAll('.HistoryRun'),"
                             " function (h) { return [h.getAttribute('runid'), h.textContent,"
@@ -289,6 +298,9 @@ class PageStateTest(unittest.TestCase):
                                     "15000 МБ · FTP", "false"])
         self.assertEqual([head[0] for head in heads], ["3", "2", "1"])
         app.click_selector(".HistoryRun[runid='3']")
+        wait_for(lambda: app.execute("return window.answers;") == 4, 15,
+                 "the program's answer to the run")
+        app.execute("ShowHistoryPhotos('3', arguments[0]);", json.dumps(photos))
         shown = app.execute(
             "return [document.querySelectorAll('.history-photo').length,"
             " document.querySelectorAll('img[loading=lazy]').length >= 120,"
