@@ -98,6 +98,21 @@ class HistoryWindowTest(unittest.TestCase):
             self.app.execute(HISTORY_PHOTOS)), 20, "the run's photos with their thumbnails")
         self.assertEqual(photos, [[name, True, True] for name in NAMES])
 
+    def test_a_garbage_history_is_moved_aside_with_a_journal_line_after_the_start(self):
+        data = os.path.join(self.sandbox, "data", "TALVERMARK", "ostrel")
+        os.makedirs(data)
+        with open(os.path.join(data, "history.sqlite"), "wb") as garbage:
+            garbage.write(b"\x5a" * 10000)
+        self.start()
+        moved = [name for name in os.listdir(data) if name.startswith("history.sqlite.broken-")]
+        self.assertEqual(len(moved), 1, os.listdir(data))
+        texts = self.app.journal_texts()
+        start = texts.index("Начало программы")
+        self.assertEqual(texts[start + 1],
+                         "База истории загрузок повреждена и сохранена как %s; начата новая" %
+                         os.path.join(data, moved[0]))
+        self.app.wait_for_text("journalLines", "начата новая")
+
 
 if __name__ == "__main__":
     unittest.main()
