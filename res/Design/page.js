@@ -232,6 +232,25 @@ var HideProgress = guarded("HideProgress", function () {
   if (progress) progress.hidden = true;
 });
 
+// ---- Notices ----
+
+var noticeTimer = null;
+
+// A short message over the page (a file that could not be opened), gone after a few seconds.
+var ShowNotice = guarded("ShowNotice", function (text) {
+  var notice = byId("notice");
+  if (!notice) {
+    notice = makeElement("div", "notice");
+    notice.id = "notice";
+    notice.setAttribute("role", "status");
+    document.body.appendChild(notice);
+  }
+  notice.textContent = asText(text);
+  notice.hidden = false;
+  if (noticeTimer) clearTimeout(noticeTimer);
+  noticeTimer = setTimeout(function () { notice.hidden = true; }, 6000);
+});
+
 // ---- Page behaviour ----
 
 (function () {
