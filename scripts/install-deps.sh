@@ -7,6 +7,8 @@ packages=(
   build-essential cmake pkg-config clang-format ccache
   libgtk-4-dev libwebkitgtk-6.0-dev libcurl4-openssl-dev
   libjpeg62-turbo-dev libsecret-1-dev libmagic-dev libglib2.0-dev
+  # the upload history and the SHA-256 of its photos
+  libsqlite3-dev nettle-dev
   libgtest-dev libgmock-dev
   # running under a test display and driving the real window
   xvfb xauth xdotool webkit2gtk-driver dbus dbus-x11 gnome-keyring libsecret-tools

@@ -72,7 +72,7 @@ std::string HideProgressCall() {
 }
 
 std::string ShowNoticeCall(const std::string& text) {
-  return "ShowNotice( " + Quoted(text) + " )";
+  return "typeof ShowNotice === 'function' && ShowNotice( " + Quoted(text) + " )";
 }
 
 void PageCall(Page& page, const std::string& callText) {

@@ -26,6 +26,14 @@ class QueueActionsTest : public test::QueueFixture {
     return element;
   }
   std::string LastText() { return JournalTexts().back(); }
+  Strings Notices() const {
+    Strings out;
+    for (const std::string& script : page.scripts) {
+      if (script.find("ShowNotice(") != std::string::npos)
+        out.push_back(script);
+    }
+    return out;
+  }
 };
 
 TEST_F(QueueActionsTest, DeletingAnEntryRemovesItsFilesItemCountAndListLine) {
@@ -161,7 +169,7 @@ TEST_F(QueueActionsTest, AFileThatCannotBeOpenedIsToldInThePage) {
   journal.innerText = "/data/Log/ostrel.log";
   dlg->DispatchClick(preview);
   dlg->DispatchClick(journal);
-  EXPECT_EQ(page.CallsOf("ShowNotice"),
+  EXPECT_EQ(Notices(),
             (Strings{ShowNoticeCall("Не удалось открыть \"" + sandbox.Path("photos/a.jpg") +
                                     "\" программой по умолчанию."),
                      ShowNoticeCall("Не удалось открыть \"/data/Log/ostrel.log\" программой по "
@@ -169,7 +177,7 @@ TEST_F(QueueActionsTest, AFileThatCannotBeOpenedIsToldInThePage) {
 
   shell.openFails = false;
   dlg->DispatchClick(journal);
-  EXPECT_EQ(page.CallsOf("ShowNotice").size(), 2u);
+  EXPECT_EQ(Notices().size(), 2u);
 }
 
 TEST_F(QueueActionsTest, TheWorkersMessagesRemoveAndBlockItems) {
