@@ -405,8 +405,11 @@ function updateSelectionView() {
   var count = 0;
   queueCards.forEach(function (card, imageId) {
     var selected = selection.ids.has(imageId);
-    card.classList.toggle("selected", selected);
-    card.setAttribute("aria-selected", selected ? "true" : "false");
+    // Only the cards that change are written: a write makes the card's style be worked out
+    // again, and this runs over every card.
+    if (card.classList.contains("selected") !== selected) card.classList.toggle("selected", selected);
+    var state = selected ? "true" : "false";
+    if (card.getAttribute("aria-selected") !== state) card.setAttribute("aria-selected", state);
     if (selected) count++;
   });
   var button = byId("DeleteSelected");
