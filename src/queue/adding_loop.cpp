@@ -6,6 +6,7 @@
 #include "loop/services.h"
 #include "loop/shell.h"
 #include "platform/files/directory_listing.h"
+#include "platform/text/ascii.h"
 #include "platform/text/one_line.h"
 #include "queue/queue_book.h"
 #include "queue/queue_text.h"
@@ -55,7 +56,7 @@ void MessagePacer::Step() {
 }
 
 bool WouldMakePreview(const QueueBook& book, const std::string& path) {
-  const std::string lower = LowerAsciiLetters(path);
+  const std::string lower = LowerAscii(path);
   return HasExtension(lower, ".jpg") && !HasLineBreak(path) && !book.Contains(lower);
 }
 

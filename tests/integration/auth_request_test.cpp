@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "auth/auth_controller.h"
 #include "auth_fixture.h"
 #include "journal/journal.h"
+#include "loopback_listener.h"
 #include "upload/run_state.h"
 #include "upload/upload_controller.h"
 
@@ -23,19 +25,6 @@ namespace {
 using AuthRequestTest = AuthFixture;
 
 const UploadTarget kOldTarget{"u", "a", "h", "21", "l", "p", "http://h:80/", "Basic Og=="};
-
-// A port on 127.0.0.1 that nothing listens on.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -72,6 +61,23 @@ TEST_F(AuthRequestTest, TheServiceReceivesTheLoginAndPasswordAsTyped) {
   EXPECT_EQ(service.AuthRequests()[0].query, "RTU=%C8%E2%E0%ED&RTP=%CF%E0%F0%EE%EB%FC");
 }
 
+TEST_F(AuthRequestTest, TheServicesLogHoldsNoPassword) {
+  service.Configure(
+      R"({"accounts": [{"login": "Иван", "password": "Секрет7", "uid": "7", "aid": "8"},)"
+      R"( {"login": "ann", "password": "hunter2&x", "uid": "9", "aid": "10"}]})");
+  for (const auto& [login, password] : {std::pair{"Иван", "Секрет7"}, {"ann", "hunter2&x"}}) {
+    Form(login, password);
+    Click();
+    EXPECT_EQ(service.AuthRequests().back().password, password);
+  }
+  std::ifstream file(service.statePath() + "/service.log");
+  const std::string log{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_TRUE(Contains(log, "RTU=%C8%E2%E0%ED&RTP=**** ")) << log;
+  EXPECT_TRUE(Contains(log, "RTU=ann&RTP=**** ")) << log;
+  for (const char* secret : {"Секрет7", "%D1%E5%EA%F0%E5%F27", "hunter2"})
+    EXPECT_FALSE(Contains(log, secret)) << secret;
+}
+
 TEST_F(AuthRequestTest, RefusalsByStatusGiveOneLine) {
   struct Row {
     const char* settings;
@@ -103,7 +109,7 @@ TEST_F(AuthRequestTest, RefusalsByStatusGiveOneLine) {
 
 TEST_F(AuthRequestTest, ClientFailuresGiveThreeValuesOnOneLine) {
   dlg->auth->noDataLimit = std::chrono::seconds(1);
-  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/";
   std::string withoutSlash = service.AuthServer();
   withoutSlash.pop_back();
   struct Row {
@@ -135,7 +141,7 @@ TEST_F(AuthRequestTest, ClientFailuresGiveThreeValuesOnOneLine) {
 }
 
 TEST_F(AuthRequestTest, LoginDataIsSavedBeforeTheRequest) {
-  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/";
   Form("Иван", "секрет", closed);
   Click();
   EXPECT_EQ(dlg->form->profile.ReadString("key1", "-"), "Иван");

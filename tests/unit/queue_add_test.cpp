@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "image_decoder.h"
 #include "loop/page_call.h"
+#include "platform/text/ascii.h"
 #include "queue/queue_controller.h"
 #include "queue/queue_summary.h"
 #include "queue/queue_text.h"
@@ -34,7 +40,7 @@ TEST_F(QueueAddTest, WritesPreviewQueueFilePageItemCountersAndJournal) {
                                      "ostrel://app/Upload/1213012345_0.txt.bmp")}));
   EXPECT_EQ(dlg->queue->book().count(), 1);
   EXPECT_EQ(dlg->queue->book().bytes(), sandbox.ReadFile("photos/IMG_0001.JPG").size());
-  EXPECT_EQ(dlg->queue->book().list(), (Strings{LowerAsciiLetters(image)}));
+  EXPECT_EQ(dlg->queue->book().list(), (Strings{LowerAscii(image)}));
   EXPECT_EQ(Summary(), "0 (0 b) файлов  из 1 " + SizeText(dlg->queue->book().bytes()));
   EXPECT_EQ(JournalTexts(), (Strings{"Добавлен файл: \"" + image + "\" для загрузки."}));
   EXPECT_EQ(shell.maxWaitCursorDepth, 1);
@@ -114,6 +120,34 @@ TEST_F(QueueAddTest, APreviewFailureAddsNothingAndNamesItsCause) {
   EXPECT_TRUE(dlg->queue->book().list().empty());
 }
 
+// The process's address space now, in bytes.
+std::uint64_t AddressSpaceBytes() {
+  std::ifstream status("/proc/self/statm");
+  std::uint64_t pages = 0;
+  status >> pages;
+  return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+}
+
+TEST_F(QueueAddTest, AnImageTheMemoryLeftCannotHoldSaysSo) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer ends the process when an allocation fails";
+#endif
+  // Progressive 4:4:4 at 24 MP: 144 MB of coefficients, in a child allowed 64 MB more.
+  const std::string image = Image("big.jpg", 6000, 4000, {.progressive = true, .fullChroma = true});
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{AddressSpaceBytes() + 64 * 1024 * 1024, RLIM_INFINITY};
+    _exit(setrlimit(RLIMIT_AS, &limit) == 0 && !dlg->queue->CreatePreviewFile(image, "big.txt")
+              ? 0
+              : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(JournalTexts(), (Strings{"Ошибка при создании изображения предпросмотра для файла: " +
+                                     image + " : недостаточно памяти для изображения"}));
+}
+
 TEST_F(QueueAddTest, AQueueFolderThatCannotBeWrittenIsAPreviewFailure) {
   const std::string image = Image("a.jpg");
   std::filesystem::remove_all(dlg->paths.uploadDir);
@@ -168,7 +202,7 @@ TEST_F(QueueAddTest, KeepsACharacterBeyondTheBasicPlaneAsOrdinaryUtf8) {
   Restart();
   dlg->queue->RestoreQueue();
   ASSERT_EQ(page.CallsOf("AppendImage").size(), 1u);
-  EXPECT_EQ(dlg->queue->book().list(), (Strings{LowerAsciiLetters(image)}));
+  EXPECT_EQ(dlg->queue->book().list(), (Strings{LowerAscii(image)}));
 }
 
 }  // namespace
