@@ -202,7 +202,8 @@ def worker_alone(build):
 
 def bench_upload(args, build, root, service, preview):
     small = []
-    data = os.urandom(100 << 10)
+    # Random bytes behind the start of a JPEG, which is what the worker checks before sending.
+    data = b"\xff\xd8\xff\xe0" + os.urandom((100 << 10) - 4)
     os.makedirs(os.path.join(root, "small"))
     for number in range(args.entries):
         path = os.path.join(root, "small", "small_%d.jpg" % number)
