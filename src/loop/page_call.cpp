@@ -99,6 +99,10 @@ std::string ShowHistoryPhotosCall(const std::string& runId, const std::string& j
   return Guarded("ShowHistoryPhotos", Quoted(runId) + ", " + Quoted(jsonText));
 }
 
+std::string ShowNoticeCall(const std::string& text) {
+  return "typeof ShowNotice === 'function' && ShowNotice( " + Quoted(text) + " )";
+}
+
 void PageCall(Page& page, const std::string& callText) {
   if (!page.HasDocument())
     return;

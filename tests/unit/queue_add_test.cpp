@@ -129,8 +129,8 @@ std::uint64_t AddressSpaceBytes() {
 }
 
 TEST_F(QueueAddTest, AnImageTheMemoryLeftCannotHoldSaysSo) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "AddressSanitizer ends the process when an allocation fails";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators end the process when an allocation fails";
 #endif
   // Progressive 4:4:4 at 24 MP: 144 MB of coefficients, in a child allowed 64 MB more.
   const std::string image = Image("big.jpg", 6000, 4000, {.progressive = true, .fullChroma = true});
@@ -156,6 +156,33 @@ TEST_F(QueueAddTest, AQueueFolderThatCannotBeWrittenIsAPreviewFailure) {
   EXPECT_EQ(JournalTexts(), (Strings{"Ошибка при создании изображения предпросмотра для файла: " +
                                      image + " : не удалось записать файл предпросмотра"}));
   EXPECT_EQ(dlg->queue->book().count(), 0);
+}
+
+TEST_F(QueueAddTest, RefusesANameWithALineBreakAndNamesItOnOneLine) {
+  // A queue file keeps one line: such a name would be queued but never restored or uploaded.
+  struct Row {
+    const char* name;
+    const char* shown;
+  };
+  const Row rows[] = {{"line\nfeed.jpg", "line feed.jpg"},
+                      {"carriage\rreturn.jpg", "carriage return.jpg"},
+                      {"both\r\n.jpg", "both  .jpg"}};
+  for (const Row& row : rows) {
+    dlg->queue->AddImageFile(Image(row.name));
+    EXPECT_EQ(JournalTexts().back(), "Файл: \"" + sandbox.Path("photos/") + row.shown +
+                                         "\" не может быть добавлен в загрузку: имя файла "
+                                         "содержит перевод строки.")
+        << row.shown;
+  }
+  // Through a folder too.
+  Image("folder/a\nb.jpg");
+  Image("folder/c\rd.jpg");
+  dlg->queue->AddImageFolder(sandbox.Path("photos/folder"));
+  EXPECT_EQ(JournalTexts().size(), 5u);
+  EXPECT_TRUE(UploadNames().empty());
+  EXPECT_TRUE(page.CallsOf("AppendImage").empty());
+  EXPECT_EQ(dlg->queue->book().count(), 0);
+  EXPECT_TRUE(dlg->queue->book().list().empty());
 }
 
 TEST_F(QueueAddTest, AMissingImageIsAFileErrorOfItsPath) {
