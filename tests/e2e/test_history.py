@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import urllib.parse
 
 import test_upload
 from ostrel_driver import OstrelSession, wait_for
@@ -48,6 +49,7 @@ class HistoryWindowTest(unittest.TestCase):
     def start(self):
         self.app = OstrelSession(app_dir=self.app_dir, sandbox=self.sandbox,
                                  env={"TMPDIR": self.root})
+        self.opened = self.app.install_opener(("inode/directory",))
         self.app.start()
         self.addCleanup(self.app.close)
         self.app.wait_for_text("journalLines", "Начало программы")
@@ -97,6 +99,13 @@ class HistoryWindowTest(unittest.TestCase):
                                    all(p[1] for p in shown) else None)(
             self.app.execute(HISTORY_PHOTOS)), 20, "the run's photos with their thumbnails")
         self.assertEqual(photos, [[name, True, True] for name in NAMES])
+
+        # "Открыть папку" opens the folder the photo is in with its default program.
+        self.app.execute("document.querySelector('#HistoryRuns .OpenFolder').click();")
+        wait_for(lambda: os.path.exists(self.opened), 20, "the folder to be opened")
+        with open(self.opened, "rb") as record:
+            opened = record.read().decode("utf-8").split("\n")[0]
+        self.assertIn(opened, (self.photos, "file://" + urllib.parse.quote(self.photos)))
 
     def test_a_garbage_history_is_moved_aside_with_a_journal_line_after_the_start(self):
         data = os.path.join(self.sandbox, "data", "TALVERMARK", "ostrel")
