@@ -1,0 +1,79 @@
+#include "shell/gtk3/ostrel_app.h"
+
+#include <clocale>
+
+#include "app/command_line.h"
+#include "app/paths.h"
+#include "shell/gtk3/main_window.h"
+#include "ui/ostrel_dlg.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr char kApplicationId[] = "com.talvermark.Ostrel";
+
+std::string ExecutablePath() {
+  char* path = g_file_read_link("/proc/self/exe", nullptr);
+  std::string result = path ? path : "";
+  g_free(path);
+  return result;
+}
+
+}  // namespace
+
+COstrelApp::COstrelApp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    arguments_.emplace_back(argv[i]);
+}
+
+COstrelApp::~COstrelApp() {
+  if (application_)
+    g_object_unref(application_);
+}
+
+bool COstrelApp::InitInstance() {
+  const CommandLine commandLine = ParseCommandLine(arguments_);
+  // There is no component registry or embedding host here: those switches are done.
+  if (commandLine.endAtOnce)
+    return false;
+
+  setlocale(LC_ALL, "");
+  // WebKit's sandbox cannot set up its namespaces for the root user; the web content
+  // process then runs unconfined, as it would for root anyway.
+  if (geteuid() == 0)
+    setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    g_printerr("ostrel: cannot open the display\n");
+    exitStatus_ = 1;
+    return false;
+  }
+  // Our own application object, for the desktop's notifications and the suspend inhibitor;
+  // the single-instance check is ours, so it must not be unique on the bus. Without a
+  // session bus the program runs all the same.
+  application_ = gtk_application_new(kApplicationId, G_APPLICATION_NON_UNIQUE);
+  g_application_register(G_APPLICATION(application_), nullptr, nullptr);
+
+  RunMainWindow(commandLine.webDriverAutomation);
+  return false;
+}
+
+void COstrelApp::RunMainWindow(bool automation) {
+  COstrelDlg dlg(AppPaths::ForExecutable(ExecutablePath()));
+  gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), dlg.paths.appDir.c_str());
+  gtk_window_set_default_icon_name("ostrel");
+
+  dlg.instanceChecker.TakeStartupLock();
+  if (dlg.instanceChecker.PreviousInstanceRunning()) {
+    dlg.instanceChecker.ActivatePreviousInstance();
+    return;
+  }
+  MainWindow window(dlg, {application_, automation});
+  window.RunModal();
+}
+
+int COstrelApp::ExitInstance() {
+  return exitStatus_;
+}
+
+}  // namespace ostrel
