@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "platform/files/file_error.h"
 #include "platform/files/directory_listing.h"
-#include "platform/text/file_url.h"
+#include "platform/files/file_error.h"
 #include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
 #include "ui/ostrel_dlg.h"
+#include "ui/page_address.h"
 #include "ui/page_call.h"
 
 namespace ostrel {
@@ -35,7 +35,7 @@ void COstrelDlg::AddImageFile(const std::string& path) {
       return;
     WriteQueueFile(queueFile, path);
 
-    PageCall(page(), AppendImageCall(entryName, path, FileUrl(queueFile + ".bmp")));
+    PageCall(page(), AppendImageCall(entryName, path, PreviewUri(entryName)));
     queuedCount += 1;
     queuedBytes += static_cast<std::uint64_t>(image.st_size);
     queueList.push_back(lower);

@@ -2,16 +2,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/files/file_error.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/directory_listing.h"
-#include "platform/text/file_url.h"
-#include "platform/text/one_line.h"
+#include "platform/files/file_error.h"
 #include "platform/files/system_error.h"
+#include "platform/text/one_line.h"
 #include "queue/adding_loop.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
 #include "ui/ostrel_dlg.h"
+#include "ui/page_address.h"
 #include "ui/page_call.h"
 
 namespace ostrel {
@@ -51,7 +51,7 @@ void COstrelDlg::RestoreQueue() {
           queuedCount += 1;
           queuedBytes += static_cast<std::uint64_t>(image.st_size);
           queueList.push_back(LowerAsciiLetters(imagePath));
-          PageCall(page(), AppendImageCall(entry.name, imagePath, FileUrl(queueFile + ".bmp")));
+          PageCall(page(), AppendImageCall(entry.name, imagePath, PreviewUri(entry.name)));
         } catch (const FileError& error) {
           WriteJournal("Ошибка при доступе к файлу для загрузки: " +
                        CrLfToSpace(error.Describe(1023)));

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "platform/text/file_url.h"
 #include "platform/files/fs.h"
-#include "platform/text/local_time.h"
 #include "platform/files/text_file.h"
+#include "platform/text/local_time.h"
+#include "ui/page_address.h"
 #include "ui/page_call.h"
 
 namespace ostrel {
@@ -90,7 +90,7 @@ std::string COstrelDlg::FillTemplate(const std::string& templateText) const {
   // Values are escaped for HTML, so a quote or "<" in a login or address cannot break the
   // page or run script in it.
   const std::pair<const char*, std::string> placeholders[] = {
-      {"$app_path$", FileUrl(paths.appDir)},
+      {"$app_path$", AppPathUri()},
       {"$auth_store$", Checked(saveLoginPassword == 1)},
       {"$auth_login$", authLogin},
       {"$auth_pass$", authPassword},

@@ -15,14 +15,7 @@ HOSTILE = ("it's a \\ back\\slash \"quoted\" <img src=x onerror=\"window.pwned=1
 
 BRIDGE_PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Bridge page</title>
-<script>
-function AppendLog(text) {
-  var line = document.createElement('div');
-  line.className = 'line';
-  line.textContent = text;
-  document.getElementById('log').appendChild(line);
-}
-</script></head>
+<script src="bridge.js"></script></head>
 <body>
 <input id="authLogin" value="$auth_login$">
 <span id="loginText">$auth_login$</span>
@@ -32,10 +25,23 @@ function AppendLog(text) {
 <span id="records">$LastLogRecords$</span>
 <span id="logName">$LogName$</span>
 <span id="appPath">$app_path$</span>
-<img src="missing-picture" onerror="window.controlFired = 1">
+<img src="missing-picture">
 FILES_SIZE
 <div id="log"></div>
 </body></html>
+"""
+
+# The page's own script: its policy lets no inline script or handler run.
+BRIDGE_SCRIPT = """
+function AppendLog(text) {
+  var line = document.createElement('div');
+  line.className = 'line';
+  line.textContent = text;
+  document.getElementById('log').appendChild(line);
+}
+window.addEventListener('error', function (event) {
+  if (event.target && event.target.tagName === 'IMG') window.controlFired = 1;
+}, true);
 """
 
 ONE_SUMMARY = '<div id="FilesSize" class="summary">before</div>'
@@ -67,7 +73,10 @@ class PlaceholderTest(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="ostrel-app-")
         self.addCleanup(lambda: subprocess.run(["rm", "-rf", self.root]))
         page = BRIDGE_PAGE.replace("FILES_SIZE", summary)
-        return OstrelSession(app_dir=make_app_dir(self.root, page), **options)
+        app_dir = make_app_dir(self.root, page)
+        with open(os.path.join(app_dir, "Design", "bridge.js"), "w") as script:
+            script.write(BRIDGE_SCRIPT)
+        return OstrelSession(app_dir=app_dir, **options)
 
     def test_every_place_gets_its_value_as_text(self):
         login = HOSTILE + "\r\nsecond line"
@@ -84,7 +93,7 @@ class PlaceholderTest(unittest.TestCase):
             self.assertEqual(app.text("flags"), "CHECKED CHECKED UNCHECKED")
             self.assertEqual(app.text("records"), "10")
             self.assertTrue(app.text("logName").endswith(time.strftime("/log_%d.%m.%Y.txt")))
-            self.assertEqual(app.text("appPath"), "file://" + app.app_dir)
+            self.assertEqual(app.text("appPath"), "ostrel://app")
             # The journal tail reaches AppendLog byte for byte.
             expected = ["%s\t%s" % pair for pair in app.journal_records()]
             self.assertEqual(expected[0], "18.12.2026 10:00:00\t" + record)
@@ -244,7 +253,7 @@ class EventMapTest(unittest.TestCase):
         # A followed link opens with the desktop's program; the page stays.
         wait_for(lambda: self.opened() == ["http://example.test/"], 20, "the link to open")
         self.assertEqual(app.execute("return window.pageMark;"), "kept")
-        self.assertTrue(app.execute("return location.href.startsWith('file://');"))
+        self.assertTrue(app.execute("return location.href === 'ostrel://app/Design/';"))
 
 
 if __name__ == "__main__":

@@ -35,7 +35,7 @@ class StartTest(unittest.TestCase):
             self.assertIn("/Log/log_", app.execute(
                 "return document.querySelector('.shellFile').textContent;"))
             self.assertTrue(app.execute(
-                "return document.body.dataset.appPath.startsWith('file://');"))
+                "return document.body.dataset.appPath === 'ostrel://app';"))
 
             # The screenshot for the README; docs/ gets it when asked for.
             target = os.path.join(source_dir(), "docs", "screenshot.png") \
@@ -205,7 +205,7 @@ class DropTest(unittest.TestCase):
                     ending = self.drag_onto_field(app, kind, value)
                     self.assertEqual(ending[:1], ["cancelled"], ending)
                     self.assertEqual(app.value("authLogin"), "")
-                    self.assertTrue(app.execute("return location.href.startsWith('file://');"))
+                    self.assertTrue(app.execute("return location.href === 'ostrel://app/Design/';"))
             self.assertEqual(app.journal_texts(), records)
             app.terminate()
 

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "image_decoder.h"
-#include "platform/text/file_url.h"
 #include "queue/queue_summary.h"
 #include "queue/queue_text.h"
 #include "queue_fixture.h"
@@ -31,7 +30,7 @@ TEST_F(QueueAddTest, WritesPreviewQueueFilePageItemCountersAndJournal) {
 
   EXPECT_EQ(page.CallsOf("AppendImage"),
             (Strings{AppendImageCall("1213012345_0.txt", image,
-                                     FileUrl(UploadPath("1213012345_0.txt.bmp")))}));
+                                     "ostrel://app/Upload/1213012345_0.txt.bmp")}));
   EXPECT_EQ(dlg->queuedCount, 1);
   EXPECT_EQ(dlg->queuedBytes, sandbox.ReadFile("photos/IMG_0001.JPG").size());
   EXPECT_EQ(dlg->queueList, (Strings{LowerAsciiLetters(image)}));

@@ -4,7 +4,6 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "platform/text/file_url.h"
 #include "queue/queue_file.h"
 #include "queue_fixture.h"
 #include "scoped_env.h"
@@ -18,7 +17,7 @@ using Strings = std::vector<std::string>;
 class QueueRestoreTest : public test::QueueFixture {
  protected:
   std::string AppendCall(const std::string& entry, const std::string& image) {
-    return AppendImageCall(entry, image, FileUrl(UploadPath(entry + ".bmp")));
+    return AppendImageCall(entry, image, "ostrel://app/Upload/" + entry + ".bmp");
   }
 };
 

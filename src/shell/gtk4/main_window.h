@@ -10,6 +10,7 @@
 
 #include "shell/gtk4/dialogs.h"
 #include "shell/gtk4/web_page.h"
+#include "ui/bridge_page.h"
 #include "ui/ostrel_dlg.h"
 #include "ui/shell.h"
 
@@ -81,7 +82,8 @@ class MainWindow final : public Shell {
   Options options_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  std::unique_ptr<WebPage> page_;
+  std::unique_ptr<WebPage> host_;
+  std::unique_ptr<BridgePage> page_;
   std::unique_ptr<Dialogs> dialogs_;
   GSimpleAction* exitAction_ = nullptr;
   GMainLoop* modalLoop_ = nullptr;
