@@ -6,7 +6,6 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/text/file_url.h"
 #include "shell/glib/desktop_text.h"
 #include "shell/glib/main_loop.h"
 
@@ -42,6 +41,7 @@ MainWindow::~MainWindow() {
     g_source_remove(watch);
   dropTarget_.reset();
   page_.reset();
+  host_.reset();
   if (exitAction_)
     g_object_unref(exitAction_);
   if (window_) {
@@ -53,20 +53,22 @@ MainWindow::~MainWindow() {
 void MainWindow::RunModal() {
   BuildWindow();
   BuildView();
-  page_ = std::make_unique<WebPage>(
-      view_, WebPage::Hooks{[this](bool hold) {
-                              dlg_.HoldEvents(hold);
-                              if (!hold && !deferred_.empty())
-                                Later([this] { RunDeferred(); });
-                            },
-                            [this](const ClickedElement& element) {
-                              try {
-                                dlg_.DispatchClick(element);
-                              } catch (...) {
-                                g_printerr("ostrel: a click handler failed\n");
-                              }
-                            },
-                            [this](const std::string& uri) { OpenWithDefaultProgram(uri); }});
+  host_ =
+      std::make_unique<WebPage>(view_, PageFolders{dlg_.paths.designDir, dlg_.paths.uploadDir},
+                                [this](const std::string& uri) { OpenWithDefaultProgram(uri); });
+  page_ = std::make_unique<BridgePage>(
+      *host_, BridgePage::Hooks{[this](bool hold) {
+                                  dlg_.HoldEvents(hold);
+                                  if (!hold && !deferred_.empty())
+                                    Later([this] { RunDeferred(); });
+                                },
+                                [this](const ClickedElement& element) {
+                                  try {
+                                    dlg_.DispatchClick(element);
+                                  } catch (...) {
+                                    g_printerr("ostrel: a click handler failed\n");
+                                  }
+                                }});
   AddKeyFilter();
   AddDropTarget();
   WatchSignals();
@@ -102,7 +104,7 @@ void MainWindow::RunModal() {
   } catch (...) {
     g_printerr("ostrel: the page could not be prepared\n");
   }
-  page_->Load(html, FileUrl(dlg_.paths.designDir) + "/");
+  page_->Load(html, PageDocumentUri());
   dlg_.messages.Post({WM_STARTUP_LOAD, 0, 0, std::nullopt});
 
   if (!ended_) {
@@ -171,9 +173,12 @@ void MainWindow::BuildView() {
   view_ =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                    "is-controlled-by-automation", options_.automation, nullptr));
+  WebPage::RegisterScheme();
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  // The page's own files and the preview bitmaps are file URLs beside the page.
-  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  // The page's files and the previews come through our own scheme; a script in the page
+  // reads no local file.
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

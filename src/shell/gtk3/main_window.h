@@ -11,6 +11,7 @@
 #include "shell/gtk3/dialogs.h"
 #include "shell/gtk3/drop_target.h"
 #include "shell/gtk3/web_page.h"
+#include "ui/bridge_page.h"
 #include "ui/ostrel_dlg.h"
 #include "ui/shell.h"
 
@@ -82,7 +83,8 @@ class MainWindow final : public Shell {
   Options options_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  std::unique_ptr<WebPage> page_;
+  std::unique_ptr<WebPage> host_;
+  std::unique_ptr<BridgePage> page_;
   std::unique_ptr<Dialogs> dialogs_;
   std::unique_ptr<FileDropTarget> dropTarget_;
   GtkWidget* menuButton_ = nullptr;

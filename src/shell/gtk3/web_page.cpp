@@ -4,57 +4,25 @@
 #include <utility>
 
 #include "shell/glib/main_loop.h"
-#include "ui/page_call.h"
 
 namespace ostrel {
 
 namespace {
 
-// Our own script world: the click listener and the element operations run there, so a page
-// script cannot replace the functions they rely on. The DOM is the page's.
 constexpr char kWorld[] = "ostrel";
-constexpr char kClickHandler[] = "ostrelClick";
+constexpr char kMessageHandler[] = "ostrelPost";
 constexpr int kLoadWaitMs = 30000;
 constexpr int kReadWaitMs = 10000;
 
-// Reports every click, in the capture phase so that no page handler can stop it, with the
-// innermost element under the pointer.
-constexpr char kClickListener[] = R"js(
-document.addEventListener('click', function (event) {
-  var target = event.target;
-  if (target && target.nodeType !== Node.ELEMENT_NODE) target = target.parentElement;
-  if (!target) return;
-  var attributes = [];
-  for (var i = 0; i < target.attributes.length; i++) {
-    attributes.push([target.attributes[i].name, target.attributes[i].value]);
-  }
-  window.webkit.messageHandlers.ostrelClick.postMessage({
-    id: target.id || '',
-    className: target.getAttribute('class') || '',
-    attributes: attributes,
-    innerText: typeof target.innerText === 'string' ? target.innerText : (target.textContent || '')
-  });
-}, true);
-)js";
+// The one page whose files the scheme serves; the program has one window.
+WebPage* servedPage = nullptr;
 
-std::string Literal(const std::string& text) {
-  return "'" + EscapeScriptText(text) + "'";
-}
-
-// `body` runs with `e` bound to the one element whose id is `id`; the script yields null when
-// no element or several elements have it.
-std::string WithElement(const std::string& id, const std::string& body) {
-  return "(function () { var found = [], all = document.querySelectorAll('[id]');"
-         " for (var i = 0; i < all.length; i++) if (all[i].id === " +
-         Literal(id) +
-         ") found.push(all[i]);"
-         " if (found.length !== 1) return null; var e = found[0]; " +
-         body + " })()";
-}
-
-constexpr char kIsCheckBox[] =
-    "if (!(e instanceof HTMLInputElement) || (e.type !== 'checkbox' && e.type !== 'radio'))"
-    " return null;";
+// A script's answer, shared with the callback, which may come after the waiter gave up.
+struct Evaluation {
+  bool done = false;
+  bool abandoned = false;
+  std::optional<std::string> value;
+};
 
 std::optional<std::string> StringOf(JSCValue* value) {
   if (!value || !jsc_value_is_string(value))
@@ -65,20 +33,6 @@ std::optional<std::string> StringOf(JSCValue* value) {
   return result;
 }
 
-std::string StringProperty(JSCValue* object, const char* name) {
-  JSCValue* property = jsc_value_object_get_property(object, name);
-  std::string result = StringOf(property).value_or("");
-  g_object_unref(property);
-  return result;
-}
-
-// A script's answer, shared with the callback, which may come after the waiter gave up.
-struct Evaluation {
-  bool done = false;
-  bool abandoned = false;
-  JSCValue* value = nullptr;
-};
-
 void OnEvaluated(GObject* view, GAsyncResult* result, gpointer data) {
   auto* evaluation = static_cast<Evaluation*>(data);
   GError* error = nullptr;
@@ -86,13 +40,13 @@ void OnEvaluated(GObject* view, GAsyncResult* result, gpointer data) {
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   g_clear_error(&error);
   if (evaluation->abandoned) {
-    if (value)
-      g_object_unref(value);
     delete evaluation;
-    return;
+  } else {
+    evaluation->value = StringOf(value);
+    evaluation->done = true;
   }
-  evaluation->value = value;
-  evaluation->done = true;
+  if (value)
+    g_object_unref(value);
 }
 
 std::string WithoutFragment(const char* uri) {
@@ -100,34 +54,85 @@ std::string WithoutFragment(const char* uri) {
   return text.substr(0, text.find('#'));
 }
 
+void Refuse(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
 }  // namespace
 
-WebPage::WebPage(WebKitWebView* view, Hooks hooks) : view_(view), hooks_(std::move(hooks)) {
+WebPage::WebPage(WebKitWebView* view, PageFolders folders, OpenLink openLink)
+    : view_(view), folders_(std::move(folders)), openLink_(std::move(openLink)) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-  WebKitUserScript* listener = webkit_user_script_new_for_world(
-      kClickListener, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, listener);
-  webkit_user_script_unref(listener);
-  webkit_user_content_manager_register_script_message_handler_in_world(content, kClickHandler,
+  webkit_user_content_manager_register_script_message_handler_in_world(content, kMessageHandler,
                                                                        kWorld);
-
-  handlers_.push_back(g_signal_connect(content, "script-message-received::ostrelClick",
-                                       G_CALLBACK(OnClickMessage), this));
+  handlers_.push_back(g_signal_connect(content, "script-message-received::ostrelPost",
+                                       G_CALLBACK(OnMessage), this));
   handlers_.push_back(g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this));
   handlers_.push_back(
       g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this));
   handlers_.push_back(g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this));
+  servedPage = this;
 }
 
 WebPage::~WebPage() {
+  servedPage = nullptr;
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   g_signal_handler_disconnect(content, handlers_[0]);
   for (std::size_t i = 1; i < handlers_.size(); ++i) {
     g_signal_handler_disconnect(view_, handlers_[i]);
   }
-  webkit_user_content_manager_unregister_script_message_handler_in_world(content, kClickHandler,
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content, kMessageHandler,
                                                                          kWorld);
+}
+
+void WebPage::RegisterScheme() {
+  static bool registered = false;
+  if (registered)
+    return;
+  registered = true;
+  webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), kPageScheme,
+                                         OnSchemeRequest, nullptr, nullptr);
+}
+
+void WebPage::OnSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
+  if (servedPage) {
+    servedPage->Answer(request);
+  } else {
+    Refuse(request);
+  }
+}
+
+void WebPage::Answer(WebKitURISchemeRequest* request) {
+  const std::optional<PageResource> resource =
+      ResolvePageUri(folders_, webkit_uri_scheme_request_get_uri(request));
+  GBytes* bytes = nullptr;
+  if (resource && resource->document) {
+    bytes = g_bytes_new(html_.data(), html_.size());
+  } else if (resource) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (g_file_get_contents(resource->path.c_str(), &contents, &length, nullptr))
+      bytes = g_bytes_new_take(contents, length);
+  }
+  if (!bytes) {
+    Refuse(request);
+    return;
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  // As bytes in UTF-8, so that a template holding a zero byte or invalid UTF-8 still loads.
+  webkit_uri_scheme_response_set_content_type(
+      response, resource->document ? "text/html; charset=UTF-8" : resource->mimeType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", kPageContentSecurityPolicy);
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
 }
 
 void WebPage::Load(const std::string& html, const std::string& baseUri) {
@@ -137,16 +142,14 @@ void WebPage::Load(const std::string& html, const std::string& baseUri) {
   StartLoad();
 }
 
+void WebPage::Reload() {
+  if (hasDocument_ && !loading_)
+    StartLoad();
+}
+
 void WebPage::StartLoad() {
   loading_ = true;
-  if (html_.empty()) {
-    webkit_web_view_load_html(view_, "", baseUri_.c_str());
-    return;
-  }
-  // As bytes, so that a template holding a zero byte or invalid UTF-8 still loads.
-  GBytes* bytes = g_bytes_new(html_.data(), html_.size());
-  webkit_web_view_load_bytes(view_, bytes, "text/html", "UTF-8", baseUri_.c_str());
-  g_bytes_unref(bytes);
+  webkit_web_view_load_uri(view_, baseUri_.c_str());
 }
 
 void WebPage::LoadFinished() {
@@ -160,133 +163,50 @@ void WebPage::LoadFinished() {
 void WebPage::Send(const Script& script) {
   webkit_web_view_evaluate_javascript(
       view_, script.text.data(), static_cast<gssize>(script.text.size()),
-      script.inPageWorld ? nullptr : kWorld, nullptr, nullptr, nullptr, nullptr);
+      script.world == ScriptWorld::Page ? nullptr : kWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
-void WebPage::SendOrQueue(Script script) {
+void WebPage::Run(const std::string& script, ScriptWorld world) {
   if (!hasDocument_)
     return;
   if (loading_) {
-    queued_.push_back(std::move(script));
+    queued_.push_back({script, world});
   } else {
-    Send(script);
+    Send({script, world});
   }
 }
 
-JSCValue* WebPage::Evaluate(const std::string& script) {
+std::optional<std::string> WebPage::Evaluate(const std::string& script) {
   if (!hasDocument_)
-    return nullptr;
-  hooks_.holdEvents(true);
-  ++readDepth_;
+    return std::nullopt;
   IterateUntil([this] { return !loading_; }, kLoadWaitMs);
-  JSCValue* value = nullptr;
-  if (!loading_) {
-    auto* evaluation = new Evaluation;
-    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
-                                        kWorld, nullptr, nullptr, OnEvaluated, evaluation);
-    if (IterateUntil([evaluation] { return evaluation->done; }, kReadWaitMs)) {
-      value = evaluation->value;
-      delete evaluation;
-    } else {
-      evaluation->abandoned = true;
-    }
+  if (loading_)
+    return std::nullopt;
+  auto* evaluation = new Evaluation;
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                      kWorld, nullptr, nullptr, OnEvaluated, evaluation);
+  if (!IterateUntil([evaluation] { return evaluation->done; }, kReadWaitMs)) {
+    evaluation->abandoned = true;
+    return std::nullopt;
   }
-  --readDepth_;
-  hooks_.holdEvents(false);
+  std::optional<std::string> value = std::move(evaluation->value);
+  delete evaluation;
   return value;
 }
 
-std::optional<std::string> WebPage::ReadString(const std::string& script) {
-  JSCValue* value = Evaluate(script);
-  auto result = StringOf(value);
-  if (value)
-    g_object_unref(value);
-  return result;
+void WebPage::Listen(const std::string& listener, std::function<void(const std::string&)> receive) {
+  receive_ = std::move(receive);
+  const std::string script = "(" + listener + ")(function (text) { window.webkit.messageHandlers." +
+                             kMessageHandler + ".postMessage(text); });";
+  WebKitUserScript* user = webkit_user_script_new_for_world(
+      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view_), user);
+  webkit_user_script_unref(user);
 }
 
-void WebPage::RunScript(const std::string& script) {
-  SendOrQueue({script, true});
-}
-
-std::string WebPage::Title() {
-  return ReadString("document.title").value_or("");
-}
-
-std::string WebPage::ReadyState() {
-  if (!hasDocument_)
-    return {};
-  return loading_ ? "loading" : "complete";
-}
-
-void WebPage::Refresh() {
-  // A load under way already brings a fresh document.
-  if (hasDocument_ && !loading_)
-    StartLoad();
-}
-
-bool WebPage::HasElement(const std::string& id) {
-  JSCValue* value = Evaluate(WithElement(id, "return true;"));
-  const bool found = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-  if (value)
-    g_object_unref(value);
-  return found;
-}
-
-void WebPage::SetClass(const std::string& id, const std::string& className) {
-  SendOrQueue({WithElement(id, "e.setAttribute('class', " + Literal(className) + ");"), false});
-}
-
-void WebPage::SetInnerHtml(const std::string& id, const std::string& html) {
-  SendOrQueue({WithElement(id, "e.innerHTML = " + Literal(html) + ";"), false});
-}
-
-void WebPage::Click(const std::string& id) {
-  SendOrQueue({WithElement(id,
-                           "if (typeof e.click === 'function') e.click(); else e.dispatchEvent("
-                           "new MouseEvent('click', {bubbles: true, cancelable: true}));"),
-               false});
-}
-
-std::optional<std::string> WebPage::Attribute(const std::string& id, const std::string& name) {
-  return ReadString(WithElement(id, "return e.getAttribute(" + Literal(name) + ");"));
-}
-
-std::optional<std::string> WebPage::Value(const std::string& id) {
-  return ReadString(WithElement(id, "return typeof e.value === 'string' ? e.value : null;"));
-}
-
-void WebPage::SetValue(const std::string& id, const std::string& value) {
-  SendOrQueue({WithElement(id, "e.value = " + Literal(value) + ";"), false});
-}
-
-std::optional<std::string> WebPage::InnerText(const std::string& id) {
-  return ReadString(
-      WithElement(id, "return typeof e.innerText === 'string' ? e.innerText : e.textContent;"));
-}
-
-void WebPage::SetInnerText(const std::string& id, const std::string& text) {
-  SendOrQueue({WithElement(id, "if ('innerText' in e) e.innerText = " + Literal(text) +
-                                   "; else e.textContent = " + Literal(text) + ";"),
-               false});
-}
-
-std::optional<int> WebPage::CheckState(const std::string& id) {
-  JSCValue* value = Evaluate(WithElement(
-      id, std::string(kIsCheckBox) + " return (e.checked ? 1 : 0) + (e.indeterminate ? 2 : 0);"));
-  std::optional<int> state;
-  if (value && jsc_value_is_number(value))
-    state = jsc_value_to_int32(value);
-  if (value)
-    g_object_unref(value);
-  return state;
-}
-
-void WebPage::SetCheckState(const std::string& id, int state) {
-  const std::string checked = (state & 1) ? "true" : "false";
-  const std::string indeterminate = (state & 2) ? "true" : "false";
-  SendOrQueue({WithElement(id, std::string(kIsCheckBox) + " e.checked = " + checked +
-                                   "; e.indeterminate = " + indeterminate + ";"),
-               false});
+void WebPage::Later(std::function<void()> work) {
+  RunSoon(std::move(work));
 }
 
 void WebPage::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -326,38 +246,15 @@ gboolean WebPage::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* deci
   if (uri && webkit_navigation_action_is_user_gesture(action) &&
       (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
        type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
-    page->hooks_.openLink(uri);
+    page->openLink_(uri);
   }
   return TRUE;
 }
 
-void WebPage::OnClickMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                             gpointer self) {
-  JSCValue* message = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_object(message))
-    return;
-  ClickedElement element;
-  element.id = StringProperty(message, "id");
-  element.className = StringProperty(message, "className");
-  element.innerText = StringProperty(message, "innerText");
-  JSCValue* attributes = jsc_value_object_get_property(message, "attributes");
-  if (jsc_value_is_array(attributes)) {
-    JSCValue* length = jsc_value_object_get_property(attributes, "length");
-    const int count = jsc_value_to_int32(length);
-    g_object_unref(length);
-    for (int i = 0; i < count; ++i) {
-      JSCValue* pair = jsc_value_object_get_property_at_index(attributes, static_cast<guint>(i));
-      JSCValue* name = jsc_value_object_get_property_at_index(pair, 0);
-      JSCValue* value = jsc_value_object_get_property_at_index(pair, 1);
-      if (auto n = StringOf(name), v = StringOf(value); n && v)
-        element.attributes[*n] = *v;
-      g_object_unref(value);
-      g_object_unref(name);
-      g_object_unref(pair);
-    }
-  }
-  g_object_unref(attributes);
-  static_cast<WebPage*>(self)->hooks_.click(element);
+void WebPage::OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
+  auto* page = static_cast<WebPage*>(self);
+  if (auto text = StringOf(webkit_javascript_result_get_js_value(message)); text && page->receive_)
+    page->receive_(*text);
 }
 
 }  // namespace ostrel
