@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/files/directory_listing.h"
 #include "platform/files/file_error.h"
+#include "platform/files/directory_listing.h"
 #include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"

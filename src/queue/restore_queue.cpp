@@ -2,11 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/file_error.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/directory_listing.h"
-#include "platform/files/file_error.h"
-#include "platform/files/system_error.h"
 #include "platform/text/one_line.h"
+#include "platform/files/system_error.h"
 #include "queue/adding_loop.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"

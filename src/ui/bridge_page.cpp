@@ -1,11 +1,11 @@
 #include "ui/bridge_page.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <utility>
 
+#include "platform/text/valid_utf8.h"
 #include "ui/element_scripts.h"
+#include "ui/page_message.h"
 
 namespace ostrel {
 
@@ -16,23 +16,14 @@ const std::vector<std::string> kLearnedIds = {"FilesSize"};
 
 constexpr char kProgressCall[] = "doProgress(";
 
-// A page call that is not valid UTF-8 would be dropped whole by the page; invalid bytes are
-// shown as U+FFFD instead.
-std::string ValidUtf8(const std::string& text) {
-  char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result = valid;
-  g_free(valid);
-  return result;
-}
-
-// One failing call does not keep the ones after it from running.
-std::string Batched(std::vector<std::string>::const_iterator begin,
-                    std::vector<std::string>::const_iterator end) {
-  if (end - begin == 1)
-    return *begin;
+// One script for a run of calls; one failing call does not keep the ones after it from
+// running.
+std::string Batched(const std::vector<std::string>& calls) {
+  if (calls.size() == 1)
+    return calls.front();
   std::string script;
-  for (auto it = begin; it != end; ++it)
-    script += "try { " + *it + "; } catch (e) {}\n";
+  for (const std::string& call : calls)
+    script += "try { " + call + "; } catch (e) {}\n";
   return script;
 }
 
@@ -71,6 +62,7 @@ void BridgePage::Send(const std::string& script, ScriptWorld world, std::string 
   if (!replaces.empty()) {
     std::erase_if(waiting_, [&](const Waiting& w) { return w.replaces == replaces; });
   }
+  // A page call that is not valid UTF-8 would be dropped whole by the page.
   waiting_.push_back({ValidUtf8(script), world, std::move(replaces)});
   if (flushAsked_)
     return;
@@ -89,10 +81,10 @@ void BridgePage::Flush() {
   for (auto run = waiting.begin(); run != waiting.end();) {
     auto end =
         std::find_if(run, waiting.end(), [&](const Waiting& w) { return w.world != run->world; });
-    std::vector<std::string> scripts;
+    std::vector<std::string> calls;
     for (auto it = run; it != end; ++it)
-      scripts.push_back(std::move(it->script));
-    host_.Run(Batched(scripts.begin(), scripts.end()), run->world);
+      calls.push_back(std::move(it->script));
+    host_.Run(Batched(calls), run->world);
     run = end;
   }
 }

@@ -9,7 +9,6 @@
 
 #include "ui/page.h"
 #include "ui/page_host.h"
-#include "ui/page_message.h"
 #include "ui/script_value.h"
 
 namespace ostrel {

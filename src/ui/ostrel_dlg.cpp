@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "platform/files/fs.h"
-#include "platform/files/text_file.h"
 #include "platform/text/local_time.h"
+#include "platform/files/text_file.h"
 #include "ui/page_address.h"
 #include "ui/page_call.h"
 

@@ -28,8 +28,20 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// A "." or ".." step, which the parser would fold away before we see the path.
+bool HasDotStep(const std::string& uri) {
+  const std::string path = uri.substr(0, uri.find_first_of("?#"));
+  for (const char* step : {"/./", "/../"}) {
+    if (path.find(step) != std::string::npos)
+      return true;
+  }
+  return EndsWith(path, "/.") || EndsWith(path, "/..");
+}
+
 // The decoded path of an address of ours; none for any other address.
 std::optional<std::string> OwnPath(const std::string& uri) {
+  if (HasDotStep(uri))
+    return std::nullopt;
   GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (!parsed)
     return std::nullopt;

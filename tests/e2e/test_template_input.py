@@ -1,5 +1,6 @@
 """Templates that are missing, huge, badly encoded or whose scripts fail."""
 
+import os
 import shutil
 import tempfile
 import time
@@ -7,9 +8,8 @@ import unittest
 
 from ostrel_driver import OstrelSession, make_app_dir, wait_for
 
-PAGE_HEAD = """<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>%s</title>
-<script>
+# The page's own script: its policy lets no inline script run.
+PAGE_SCRIPT = """
 var calls = 0;
 function AppendLog(text) {
   calls++;
@@ -19,7 +19,11 @@ function AppendLog(text) {
   line.textContent = text;
   document.getElementById('log').appendChild(line);
 }
-</script></head>
+"""
+
+PAGE_HEAD = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>%s</title>
+<script src="template.js"></script></head>
 <body><div id="log"></div>
 """
 
@@ -34,7 +38,10 @@ class TemplateInputTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, root, True)
         old = "18.12.2026 10:00:00\tЗапись из прошлого\r\n".encode("utf-8")
         journal = {time.strftime("log_%d.%m.%Y.txt"): b"\xef\xbb\xbf" + old}
-        return OstrelSession(app_dir=make_app_dir(root, template), journal=journal)
+        app_dir = make_app_dir(root, template)
+        with open(os.path.join(app_dir, "Design", "template.js"), "w") as script:
+            script.write(PAGE_SCRIPT)
+        return OstrelSession(app_dir=app_dir, journal=journal)
 
     def lines(self, app):
         return app.execute("return Array.from(document.querySelectorAll('#log .line'),"

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/text/valid_utf8.h"
 #include "shell/gtk4/main_loop.h"
 
 namespace ostrel {
@@ -15,13 +16,6 @@ namespace {
 constexpr char kCaption[] = "Ostrel";
 constexpr int kDefaultWidth = 1100;
 constexpr int kDefaultHeight = 720;
-
-std::string ValidUtf8(const std::string& text) {
-  char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result = valid;
-  g_free(valid);
-  return result;
-}
 
 // A path becomes a file URI; an address (anything with a scheme) stays as it is.
 std::string UriFor(const std::string& pathOrAddress) {
