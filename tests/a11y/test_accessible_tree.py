@@ -109,7 +109,7 @@ class AccessibleTreeTest(unittest.TestCase):
             return accessible.queryText().characterCount == len(text)
         wait_for(typed, 10, "%d characters in %r" % (len(text), accessible.name))
 
-    def test_the_login_form_tabs_and_start_button_have_roles_and_names(self):
+    def test_the_login_form_tabs_start_button_and_menu_have_roles_and_names(self):
         wanted = [
             (pyatspi.ROLE_ENTRY, "Логин"),
             (pyatspi.ROLE_PASSWORD_TEXT, "Пароль"),
@@ -117,6 +117,7 @@ class AccessibleTreeTest(unittest.TestCase):
             (pyatspi.ROLE_PAGE_TAB, "Авторизация"),
             (pyatspi.ROLE_PAGE_TAB, "Файлы"),
             (pyatspi.ROLE_PUSH_BUTTON, "Начать загрузку"),
+            (pyatspi.ROLE_TOGGLE_BUTTON, "Меню"),  # the window's own menu, in the header bar
         ]
         for role, name in wanted:
             with self.subTest(name):

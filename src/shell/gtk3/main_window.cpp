@@ -6,7 +6,8 @@
 #include <mutex>
 #include <utility>
 
-#include "shell/glib/desktop_text.h"
+#include "platform/text/valid_utf8.h"
+#include "shell/glib/desktop_uri.h"
 #include "shell/glib/main_loop.h"
 
 namespace ostrel {
@@ -159,6 +160,8 @@ void MainWindow::AddMenu(GtkWidget* headerBar) {
   gtk_menu_button_set_use_popover(GTK_MENU_BUTTON(menuButton_), FALSE);
   gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton_), G_MENU_MODEL(menu));
   gtk_widget_set_tooltip_text(menuButton_, "Меню");
+  // A screen reader would otherwise read the toolkit's own English name of an icon button.
+  atk_object_set_name(gtk_widget_get_accessible(menuButton_), "Меню");
   g_object_unref(menu);
   gtk_header_bar_pack_end(GTK_HEADER_BAR(headerBar), menuButton_);
 }

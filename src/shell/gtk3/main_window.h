@@ -10,7 +10,7 @@
 
 #include "shell/gtk3/dialogs.h"
 #include "shell/gtk3/drop_target.h"
-#include "shell/gtk3/web_page.h"
+#include "shell/webkit/web_page.h"
 #include "ui/bridge_page.h"
 #include "ui/ostrel_dlg.h"
 #include "ui/shell.h"

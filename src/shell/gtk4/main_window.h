@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shell/gtk4/dialogs.h"
-#include "shell/gtk4/web_page.h"
+#include "shell/webkit/web_page.h"
 #include "ui/bridge_page.h"
 #include "ui/ostrel_dlg.h"
 #include "ui/shell.h"

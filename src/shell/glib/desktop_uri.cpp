@@ -1,15 +1,8 @@
-#include "shell/glib/desktop_text.h"
+#include "shell/glib/desktop_uri.h"
 
 #include <gio/gio.h>
 
 namespace ostrel {
-
-std::string ValidUtf8(const std::string& text) {
-  char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result = valid;
-  g_free(valid);
-  return result;
-}
 
 std::string UriFor(const std::string& pathOrAddress) {
   if (pathOrAddress.empty() || pathOrAddress[0] != '/') {
