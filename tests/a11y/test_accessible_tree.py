@@ -3,7 +3,6 @@ accessibility bus, walked from the desktop as an assistive program walks it, and
 focus goes after a failed login. The program runs as a user starts it, without WebDriver, and
 is driven with the keyboard."""
 
-import os
 import shutil
 import tempfile
 import unittest
@@ -76,8 +75,10 @@ class AccessibleTreeTest(unittest.TestCase):
         self.addCleanup(self.app.close)
         self.window = self.app.main_window()
         self.frame = wait_for(self.program_frame, 30, "the program's frame on the desktop")
-        self.login = wait_for(lambda: find(self.frame, pyatspi.ROLE_ENTRY, "Логин"), 30,
-                              "the login entry in the frame")
+        # The page's tree arrives after the frame's: read the frame afresh until it is there.
+        self.login = wait_for(
+            lambda: self.frame.clear_cache() or find(self.frame, pyatspi.ROLE_ENTRY, "Логин"),
+            30, "the login entry in the frame")
 
     def program_frame(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -130,21 +131,35 @@ class AccessibleTreeTest(unittest.TestCase):
                                 if tab.getRole() == pyatspi.ROLE_PAGE_TAB),
                          ["Авторизация", "Файлы"])
 
-    # The page moves the focus with SetStatusKind('error'), which the program does not call yet.
-    @unittest.expectedFailure
-    def test_a_failed_login_moves_the_focus_to_the_login_entry_with_the_status(self):
+    REFUSAL = "Ошибка авторизации: Неверный логин или пароль."
+
+    def fail_to_log_in(self):
+        """The demo login with a wrong password, typed and sent with the keyboard."""
         password = find(self.frame, pyatspi.ROLE_PASSWORD_TEXT, "Пароль")
         self.type_into(self.login, "demo")
         self.type_into(password, "wrong")
         self.press(find(self.frame, pyatspi.ROLE_PUSH_BUTTON, "Войти"), "Return")
-        refusal = "Ошибка авторизации: Неверный логин или пароль."
-        self.app.wait_for_journal(refusal)
+        self.app.wait_for_journal(self.REFUSAL)
+
+    def test_a_failed_login_by_keyboard_leaves_the_refusal_in_the_status(self):
+        self.fail_to_log_in()
+
+        def status_text():
+            self.frame.clear_cache()
+            status = find(self.frame, pyatspi.ROLE_STATUS_BAR)
+            return status is not None and text_of(status)
+        self.assertEqual(wait_for(status_text, 10, "the status text"), self.REFUSAL)
+
+    # The page moves the focus with SetStatusKind('error'), which the program does not call yet.
+    @unittest.expectedFailure
+    def test_a_failed_login_moves_the_focus_to_the_login_entry_with_the_status(self):
+        self.fail_to_log_in()
 
         def login_focused_with_status():
             now = focused(self.frame)
             # A filled entry's name may end with what it holds.
             return now is not None and now.getRole() == pyatspi.ROLE_ENTRY and \
-                now.name.startswith("Логин") and refusal in description(now)
+                now.name.startswith("Логин") and self.REFUSAL in description(now)
         try:
             wait_for(login_focused_with_status, 10, "the focus on the login entry")
         finally:
