@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/text/valid_utf8.h"
-#include "shell/glib/desktop_uri.h"
-#include "shell/glib/main_loop.h"
+#include "shell/common/desktop_uri.h"
+#include "shell/common/main_loop.h"
 
 namespace ostrel {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/common/web_page.h"
 #include "shell/gtk3/dialogs.h"
 #include "shell/gtk3/drop_target.h"
-#include "shell/webkit/web_page.h"
 #include "ui/bridge_page.h"
 #include "ui/ostrel_dlg.h"
 #include "ui/shell.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// WebKitGTK 4.1, in the words the shared web view (shell/webkit/) uses.
+// WebKitGTK 4.1, in the words the shared web view (shell/common/) uses.
 #include <webkit2/webkit2.h>
 
 namespace ostrel::webkit_api {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/common/web_page.h"
 #include "shell/gtk4/dialogs.h"
-#include "shell/webkit/web_page.h"
 #include "ui/bridge_page.h"
 #include "ui/ostrel_dlg.h"
 #include "ui/shell.h"

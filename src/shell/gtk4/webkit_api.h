@@ -1,6 +1,6 @@
 #pragma once
 
-// WebKitGTK 6.0, in the words the shared web view (shell/webkit/) uses.
+// WebKitGTK 6.0, in the words the shared web view (shell/common/) uses.
 #include <webkit/webkit.h>
 
 namespace ostrel::webkit_api {

@@ -1,9 +1,9 @@
-#include "shell/webkit/web_page.h"
+#include "shell/common/web_page.h"
 
 #include <cstring>
 #include <utility>
 
-#include "shell/glib/main_loop.h"
+#include "shell/common/main_loop.h"
 
 namespace ostrel {
 

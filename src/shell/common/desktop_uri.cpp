@@ -1,4 +1,4 @@
-#include "shell/glib/desktop_uri.h"
+#include "shell/common/desktop_uri.h"
 
 #include <gio/gio.h>
 
