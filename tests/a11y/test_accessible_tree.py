@@ -8,6 +8,7 @@ import tempfile
 import unittest
 
 import pyatspi
+from gi.repository import GLib
 
 from ostrel_driver import OstrelSession, wait_for
 from test_auth import LocalService, app_dir_for
@@ -86,7 +87,11 @@ class AccessibleTreeTest(unittest.TestCase):
         desktop.clear_cache()
         for index in range(desktop.childCount):
             application = desktop.getChildAtIndex(index)
-            if application is not None and application.get_process_id() == self.app.pid:
+            try:
+                ours = application is not None and application.get_process_id() == self.app.pid
+            except GLib.Error:
+                continue  # a program of another test, gone from the bus meanwhile
+            if ours:
                 return find(application, pyatspi.ROLE_FRAME, "Ostrel")
         return None
 
