@@ -18,6 +18,7 @@
 #include "fake_shell.h"
 #include "jpeg_maker.h"
 #include "platform/image/jpeg_preview.h"
+#include "queue/queue_controller.h"
 #include "sandbox.h"
 #include "ui/ostrel_dlg.h"
 
@@ -67,7 +68,7 @@ double OursPerImage(const std::string& root, const Set& set) {
   int n = 0;
   const auto start = Clock::now();
   for (const std::string& file : set.files)
-    dlg.CreatePreviewFile(file, std::to_string(n++) + ".txt");
+    dlg.queue->CreatePreviewFile(file, std::to_string(n++) + ".txt");
   return Seconds(start) * 1000 / set.files.size();
 }
 
@@ -128,7 +129,7 @@ void FolderTimes(const std::string& root, const std::string& folder,
     COstrelDlg dlg(test::AppPathsIn(root + "/pooled"));
     dlg.Attach(&page, &shell);
     const auto start = Clock::now();
-    dlg.AddImageFolder(folder);
+    dlg.queue->AddImageFolder(folder);
     pooled = Seconds(start);
   }
   {
@@ -136,7 +137,7 @@ void FolderTimes(const std::string& root, const std::string& folder,
     dlg.Attach(&page, &shell);
     const auto start = Clock::now();
     for (const std::string& file : files)
-      dlg.AddImageFile(file);
+      dlg.queue->AddImageFile(file);
     oneByOne = Seconds(start);
   }
   std::printf(

@@ -15,13 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_form.h"
 #include "app_paths_in.h"
+#include "auth/auth_controller.h"
 #include "local_service.h"
 #include "platform/text/local_time.h"
+#include "queue/queue_controller.h"
 #include "queue/queue_file.h"
 #include "sandbox.h"
 #include "ui/ostrel_dlg.h"
-#include "upload/upload_control.h"
+#include "upload/upload_controller.h"
 
 namespace ostrel::test {
 namespace {
@@ -75,7 +78,7 @@ class BenchWindow {
       woken_ = true;
       wake_.notify_all();
     });
-    dlg_->auth.target = service.DemoTarget();
+    dlg_->auth->target = service.DemoTarget();
   }
 
   RunResult Run(const FileSet& files, bool useHttp) {
@@ -84,19 +87,17 @@ class BenchWindow {
       const std::string entry = uploadDir + "/1000000000_" + std::to_string(i) + ".txt";
       WriteQueueFile(entry, files.paths[i]);
       std::ofstream(entry + ".bmp") << "BM";
-      dlg_->queueList.push_back(files.paths[i]);
+      dlg_->queue->book().Add(files.paths[i], i == 0 ? files.bytes : 0);
     }
-    dlg_->queuedBytes += files.bytes;
-    dlg_->queuedCount += static_cast<int>(files.paths.size());
-    dlg_->settings.useHttp = useHttp ? 1 : 0;
-    dlg_->settings.ftpPassive = 1;
+    dlg_->form->settings.useHttp = useHttp ? 1 : 0;
+    dlg_->form->settings.ftpPassive = 1;
 
     RunResult result;
     const auto start = Clock::now();
-    if (!StartUploadRun(*dlg_))
+    if (!dlg_->upload->StartUploadRun())
       return result;
     auto last = Clock::now();
-    while (dlg_->WorkerExists()) {
+    while (dlg_->upload->WorkerExists()) {
       const auto now = Clock::now();
       result.longestGapMs = std::max(result.longestGapMs, 1000 * Seconds(now - last));
       last = now;

@@ -5,7 +5,6 @@
 // peer's user id.
 #include "app/instance_checker.h"
 
-#include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
 #include <poll.h>
@@ -18,6 +17,8 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+
+#include "platform/files/file_ops.h"
 
 namespace ostrel {
 
@@ -112,10 +113,10 @@ CInstanceChecker::CInstanceChecker(std::string name) : name_(std::move(name)) {}
 CInstanceChecker::~CInstanceChecker() {
   if (listenFd_ >= 0) {
     // Under the lock, so no starting instance sees the socket gone and binds its own in
-    // between our unlink and close.
+    // between its removal and our close.
     TakeStartupLock();
     g_source_remove(watchId_);
-    unlink(RuntimeFile(name_, ".socket").c_str());
+    RemoveFileQuietly(RuntimeFile(name_, ".socket"));
     close(listenFd_);
   }
   if (lockFd_ >= 0)
@@ -126,7 +127,7 @@ void CInstanceChecker::TakeStartupLock() {
   if (lockFd_ >= 0)
     return;
   const std::string path = RuntimeFile(name_, ".lock");
-  lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  lockFd_ = OpenLockFile(path);
   if (lockFd_ < 0)
     return;
   while (flock(lockFd_, LOCK_EX) != 0 && errno == EINTR) {
@@ -169,7 +170,7 @@ void CInstanceChecker::Publish(std::function<void()> present) {
   const auto address = SocketAddress(path);
   if (listenFd_ < 0 && address && !PreviousInstanceRunning()) {
     // What is left at the path belongs to an instance that is gone.
-    unlink(path.c_str());
+    RemoveFileQuietly(path);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0 &&
         listen(fd, 8) == 0) {

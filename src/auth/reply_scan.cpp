@@ -58,9 +58,4 @@ std::string ReadErrorText(const std::string& body) {
   return text;
 }
 
-bool AuthorizationSucceeded(const UploadTarget& target) {
-  return !target.uid.empty() && !target.aid.empty() && !target.ftpHost.empty() &&
-         target.httpUrl.size() >= 9 && target.httpAuthorization.size() >= 8;
-}
-
 }  // namespace ostrel

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "auth/auth_state.h"
+#include "auth/upload_target.h"
 
 namespace ostrel {
 
@@ -25,9 +25,5 @@ UploadTarget ReadUploadTarget(const std::string& body, const std::string& codePa
 
 // The text of the ERROR element without the rest of its opening tag.
 std::string ReadErrorText(const std::string& body);
-
-// Whether the target holds what an upload needs: user, album, FTP host and an HTTP address
-// with more than its fixed parts.
-bool AuthorizationSucceeded(const UploadTarget& target);
 
 }  // namespace ostrel

@@ -1,11 +1,12 @@
 // The journal: one record per call, appended to the day's file and mirrored into the page.
 #include "journal/journal.h"
 
+#include "loop/page_call.h"
+#include "loop/shell.h"
 #include "platform/files/file_error.h"
-#include "platform/text/local_time.h"
+#include "platform/files/fs.h"
 #include "platform/files/text_file.h"
-#include "ui/ostrel_dlg.h"
-#include "ui/page_call.h"
+#include "platform/text/local_time.h"
 
 namespace ostrel {
 
@@ -26,7 +27,7 @@ void ShowJournalError(Shell& shell, const std::string& text) {
 }  // namespace
 
 std::uint64_t PostJournalText(MessageQueue& window, std::string text) {
-  return window.Post({WM_JOURNAL_TEXT, 0, 0, std::move(text)});
+  return window.Post(JournalTextMessage{std::move(text)});
 }
 
 bool AppendJournalRecord(const std::string& path, const std::string& record) {
@@ -39,30 +40,35 @@ bool AppendJournalRecord(const std::string& path, const std::string& record) {
   return true;
 }
 
-void COstrelDlg::WriteJournal(const std::string& text) {
+Journal::Journal(Services& services, const std::string& logDir) : services_(services) {
+  MakeDirectories(logDir);
+  path = logDir + FormatLocalTime(NowSeconds(), "/log_%d.%m.%Y.txt");
+}
+
+void Journal::WriteJournal(const std::string& text) {
   try {
     const std::string record = FormatLocalTime(NowSeconds(), "%d.%m.%Y %H:%M:%S") + "\t" + text;
-    AppendJournalRecord(journalPath, record);
-    PageCall(page(), AppendLogCall(record));
+    AppendJournalRecord(path, record);
+    PageCall(services_.page(), AppendLogCall(record));
   } catch (const FileError& error) {
-    ShowJournalError(shell(), error.Describe(kMaxDescription));
+    ShowJournalError(services_.shell(), error.Describe(kMaxDescription));
   } catch (...) {
-    ShowJournalError(shell(), kUnknownJournalError);
+    ShowJournalError(services_.shell(), kUnknownJournalError);
   }
 }
 
-int COstrelDlg::OnJournalText(const WindowMessage& message) {
+int Journal::OnJournalText(const JournalTextMessage& message) {
   if (message.text)
     WriteJournal(*message.text);
   return 0;
 }
 
-void COstrelDlg::LoadJournalTail() {
+void Journal::LoadJournalTail(int lastLogRecords) {
   try {
-    WaitCursor wait(shell());
-    const RecentLines tail = ReadJournalTail(journalPath, settings.lastLogRecords);
+    WaitCursor wait(services_.shell());
+    const RecentLines tail = ReadJournalTail(path, lastLogRecords);
     for (const std::string& line : tail.lines())
-      PageCall(page(), AppendLogCall(line));
+      PageCall(services_.page(), AppendLogCall(line));
   } catch (...) {
     // The tail is a courtesy: what reached the page stays, nothing is reported.
   }

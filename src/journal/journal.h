@@ -6,6 +6,7 @@
 #include <string>
 
 #include "loop/message_queue.h"
+#include "loop/services.h"
 
 namespace ostrel {
 
@@ -36,6 +37,25 @@ class RecentLines {
   std::size_t limit_;
   std::deque<std::string> lines_;
   std::size_t mostHeld_ = 0;
+};
+
+// The day's journal of the main window: each record goes to the file and into the page.
+class Journal {
+ public:
+  // Creates the Log folder and names the day's file in it.
+  Journal(Services& services, const std::string& logDir);
+
+  // A failure to write is shown to the user in a dialog, never thrown.
+  void WriteJournal(const std::string& text);
+  // Shows the newest `lastLogRecords` records of the file in the page.
+  void LoadJournalTail(int lastLogRecords);
+  int OnJournalText(const JournalTextMessage& message);
+
+  // The day's file, named when the window is made.
+  std::string path;
+
+ private:
+  Services& services_;
 };
 
 // Streams the journal file and keeps its last `limit` non-empty lines. Empty when the file

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <thread>
 
+#include "loop/services.h"
+#include "loop/shell.h"
 #include "platform/files/directory_listing.h"
+#include "queue/queue_book.h"
 #include "queue/queue_text.h"
-#include "ui/ostrel_dlg.h"
 
 namespace ostrel {
 
@@ -34,15 +36,14 @@ std::optional<PreparedPreview> TakePreparedPreview(QueueState& state, const std:
   return std::nullopt;
 }
 
-void HandleWaitingMessages(COstrelDlg& dlg) {
-  while (!dlg.closing && dlg.shell().MessageWaiting())
-    dlg.shell().HandleOneMessage();
+void HandleWaitingMessages(Services& services) {
+  while (!services.closing && services.shell().MessageWaiting())
+    services.shell().HandleOneMessage();
 }
 
-bool WouldMakePreview(const COstrelDlg& dlg, const std::string& path) {
+bool WouldMakePreview(const QueueBook& book, const std::string& path) {
   const std::string lower = LowerAsciiLetters(path);
-  return HasExtension(lower, ".jpg") &&
-         std::find(dlg.queueList.begin(), dlg.queueList.end(), lower) == dlg.queueList.end();
+  return HasExtension(lower, ".jpg") && !book.Contains(lower);
 }
 
 }  // namespace ostrel

@@ -9,7 +9,8 @@
 
 namespace ostrel {
 
-class COstrelDlg;
+class Services;
+class QueueBook;
 
 // One loop that adds several images (a folder, a drop) while it lives: their previews are
 // made ahead on the pool, and `AddImageFile` takes each one when it comes to its image.
@@ -29,10 +30,10 @@ class AddingLoop {
 std::optional<PreparedPreview> TakePreparedPreview(QueueState& state, const std::string& image);
 
 // Lets waiting window messages run, one at a time, while the window is not closing.
-void HandleWaitingMessages(COstrelDlg& dlg);
+void HandleWaitingMessages(Services& services);
 
 // Whether `AddImageFile` would go as far as making a preview for the path: it ends in ".jpg"
 // (A-Z case ignored) and is not queued yet.
-bool WouldMakePreview(const COstrelDlg& dlg, const std::string& path);
+bool WouldMakePreview(const QueueBook& book, const std::string& path);
 
 }  // namespace ostrel

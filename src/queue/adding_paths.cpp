@@ -1,10 +1,11 @@
 // The ways images come into the queue: the file dialog, a folder, a drop. Each ends in
 // AddImageFile once per file, in the order of the listing or of the dropped list.
-#include <sys/stat.h>
-
+#include "loop/page.h"
+#include "loop/shell.h"
 #include "platform/files/directory_listing.h"
+#include "platform/files/file_ops.h"
 #include "queue/adding_loop.h"
-#include "ui/ostrel_dlg.h"
+#include "queue/queue_controller.h"
 
 namespace ostrel {
 
@@ -14,53 +15,47 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// A path whose attributes cannot be read counts as a folder, whose listing then finds nothing.
-bool IsFolderOrUnreadable(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
-int COstrelDlg::OnAddFile(const ClickedElement*) {
-  if (std::optional<std::string> file = shell().ChooseImageFile())
+int QueueController::OnAddFile(const ClickedElement*) {
+  if (std::optional<std::string> file = services_.shell().ChooseImageFile())
     AddImageFile(*file);
   return 0;
 }
 
-int COstrelDlg::OnAddFolder(const ClickedElement*) {
-  if (std::optional<std::string> folder = shell().ChooseFolder())
+int QueueController::OnAddFolder(const ClickedElement*) {
+  if (std::optional<std::string> folder = services_.shell().ChooseFolder())
     AddImageFolder(*folder);
   return 0;
 }
 
-void COstrelDlg::AddImageFolder(const std::string& folder) {
+void QueueController::AddImageFolder(const std::string& folder) {
   const auto entries = ListDirectory(folder, ".jpg");
   if (!entries)
     return;
   std::vector<std::string> images;
   for (const DirectoryEntry& entry : *entries) {
     const std::string path = JoinPath(folder, entry.name);
-    if (!entry.isFolder && WouldMakePreview(*this, path))
+    if (!entry.isFolder && WouldMakePreview(book_, path))
       images.push_back(path);
   }
-  AddingLoop loop(queue, paths.uploadDir, std::move(images));
+  AddingLoop loop(adding_, uploadDir(), std::move(images));
   for (const DirectoryEntry& entry : *entries) {
     if (!entry.isFolder)
       AddImageFile(JoinPath(folder, entry.name));
-    HandleWaitingMessages(*this);
-    if (closing)
+    HandleWaitingMessages(services_);
+    if (services_.closing)
       break;
   }
 }
 
-void COstrelDlg::AddDroppedFiles(const std::vector<std::string>& dropped) {
+void QueueController::AddDroppedFiles(const std::vector<std::string>& dropped) {
   std::vector<std::string> images;
   for (const std::string& path : dropped) {
-    if (!IsFolderOrUnreadable(path) && WouldMakePreview(*this, path))
+    if (!IsFolderOrUnreadable(path) && WouldMakePreview(book_, path))
       images.push_back(path);
   }
-  AddingLoop loop(queue, paths.uploadDir, std::move(images));
+  AddingLoop loop(adding_, uploadDir(), std::move(images));
   // The closing flag stops only the message handling here, not the loop over the list.
   for (const std::string& path : dropped) {
     if (IsFolderOrUnreadable(path)) {
@@ -68,7 +63,7 @@ void COstrelDlg::AddDroppedFiles(const std::vector<std::string>& dropped) {
     } else {
       AddImageFile(path);
     }
-    HandleWaitingMessages(*this);
+    HandleWaitingMessages(services_);
   }
 }
 

@@ -1,10 +1,8 @@
 // The preview file of a queue entry: the thumbnail of its image as a 24-bit bitmap.
-#include <cerrno>
-#include <cstdio>
-
+#include "platform/files/file_ops.h"
 #include "queue/adding_loop.h"
 #include "queue/preview_pool.h"
-#include "ui/ostrel_dlg.h"
+#include "queue/queue_controller.h"
 
 namespace ostrel {
 
@@ -28,14 +26,16 @@ std::string CauseText(const PreparedPreview& preview) {
 
 }  // namespace
 
-bool COstrelDlg::CreatePreviewFile(const std::string& imagePath, const std::string& entryName) {
-  const std::string previewPath = paths.uploadDir + "/" + entryName + ".bmp";
-  std::optional<PreparedPreview> preview = TakePreparedPreview(queue, imagePath);
+bool QueueController::CreatePreviewFile(const std::string& imagePath,
+                                        const std::string& entryName) {
+  const std::string previewPath = uploadDir() + "/" + entryName + ".bmp";
+  std::optional<PreparedPreview> preview = TakePreparedPreview(adding_, imagePath);
   if (!preview)
-    preview = PreparePreview(imagePath, paths.uploadDir);
-  if (preview->ok() && std::rename(preview->file.c_str(), previewPath.c_str()) != 0) {
-    preview->writeError = errno;
-    std::remove(preview->file.c_str());
+    preview = PreparePreview(imagePath, uploadDir());
+  if (preview->ok()) {
+    preview->writeError = RenameFile(preview->file, previewPath);
+    if (preview->writeError != 0)
+      RemoveFileQuietly(preview->file);
   }
   if (preview->ok())
     return true;

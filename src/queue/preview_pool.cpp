@@ -1,10 +1,10 @@
 #include "queue/preview_pool.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 
 #include "platform/files/atomic_file.h"
+#include "platform/files/file_ops.h"
 #include "platform/image/bmp_writer.h"
 
 namespace ostrel {
@@ -19,9 +19,9 @@ struct PreviewPool::Job {
 
 namespace {
 
-void RemoveFile(const PreparedPreview& preview) {
+void RemovePreviewFile(const PreparedPreview& preview) {
   if (!preview.file.empty())
-    std::remove(preview.file.c_str());
+    RemoveFileQuietly(preview.file);
 }
 
 PreparedPreview PrepareCaught(const std::string& imagePath, const std::string& folder) {
@@ -90,7 +90,7 @@ void PreviewPool::Work() {
     PreparedPreview result = PrepareCaught(job->imagePath, job->folder);
     lock.lock();
     if (job->cancelled) {
-      RemoveFile(result);
+      RemovePreviewFile(result);
       job->state = Job::State::kOver;
     } else {
       job->result = std::move(result);
@@ -122,7 +122,7 @@ void PreviewPool::Cancel(const std::shared_ptr<Job>& job) {
       job->cancelled = true;
       break;
     case Job::State::kDone:
-      RemoveFile(job->result);
+      RemovePreviewFile(job->result);
       job->state = Job::State::kOver;
       break;
     case Job::State::kOver:

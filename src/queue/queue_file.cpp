@@ -1,9 +1,8 @@
 #include "queue/queue_file.h"
 
-#include <sys/stat.h>
-
-#include "platform/files/file_error.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/file_error.h"
+#include "platform/files/file_ops.h"
 #include "platform/files/system_error.h"
 #include "platform/files/text_file.h"
 
@@ -88,8 +87,7 @@ std::string FreeQueueFilePath(const std::string& uploadDir, std::int64_t seconds
   const std::string stem = uploadDir + "/" + EntryTimeText(seconds) + "_";
   for (unsigned long n = 0;; ++n) {
     std::string candidate = stem + std::to_string(n) + ".txt";
-    struct stat info;
-    if (lstat(candidate.c_str(), &info) != 0)
+    if (NameFree(candidate))
       return candidate;
   }
 }

@@ -1,7 +1,8 @@
 #include "queue/queue_summary.h"
 
+#include "loop/page.h"
 #include "platform/text/decimal_format.h"
-#include "ui/ostrel_dlg.h"
+#include "queue/queue_controller.h"
 
 namespace ostrel {
 
@@ -43,11 +44,12 @@ std::string QueueSummaryText(std::int32_t uploadedCount, std::uint64_t uploadedB
          std::to_string(queuedCount) + " " + SizeText(queuedBytes);
 }
 
-void COstrelDlg::UpdateQueueSummary() {
-  if (!page().HasElement("FilesSize"))
+void QueueController::UpdateQueueSummary() {
+  Page& page = services_.page();
+  if (!page.HasElement("FilesSize"))
     return;
-  page().SetInnerHtml("FilesSize",
-                      QueueSummaryText(uploadedCount, uploadedBytes, queuedCount, queuedBytes));
+  page.SetInnerHtml("FilesSize", QueueSummaryText(book_.uploadedCount(), book_.uploadedBytes(),
+                                                  book_.count(), book_.bytes()));
 }
 
 }  // namespace ostrel

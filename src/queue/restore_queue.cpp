@@ -1,18 +1,17 @@
 // Rebuilds the page's image list, the counters and the queue list from the queue folder.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "platform/files/file_error.h"
+#include "journal/journal.h"
+#include "loop/page.h"
+#include "loop/page_address.h"
+#include "loop/page_call.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/directory_listing.h"
+#include "platform/files/file_error.h"
+#include "platform/files/file_ops.h"
 #include "platform/text/one_line.h"
-#include "platform/files/system_error.h"
 #include "queue/adding_loop.h"
+#include "queue/queue_controller.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
-#include "ui/ostrel_dlg.h"
-#include "ui/page_address.h"
-#include "ui/page_call.h"
 
 namespace ostrel {
 
@@ -27,38 +26,34 @@ void RemoveLeftTemporaries(const std::string& uploadDir) {
     return;
   for (const DirectoryEntry& entry : *entries) {
     if (!entry.isFolder && IsAtomicWriteTemporary(entry.name)) {
-      unlink((uploadDir + "/" + entry.name).c_str());
+      RemoveFileQuietly(uploadDir + "/" + entry.name);
     }
   }
 }
 
 }  // namespace
 
-void COstrelDlg::RestoreQueue() {
-  RemoveLeftTemporaries(paths.uploadDir);
-  const auto entries = ListDirectory(paths.uploadDir, ".txt");
+void QueueController::RestoreQueue() {
+  RemoveLeftTemporaries(uploadDir());
+  const auto entries = ListDirectory(uploadDir(), ".txt");
   if (!entries)
     return;
   try {
     for (const DirectoryEntry& entry : *entries) {
       if (!entry.isFolder) {
         try {
-          const std::string queueFile = paths.uploadDir + "/" + entry.name;
+          const std::string queueFile = uploadDir() + "/" + entry.name;
           const std::string imagePath = ReadQueueFileImagePath(queueFile);
-          struct stat image;
-          if (stat(imagePath.c_str(), &image) != 0)
-            RaiseFileError(LastSystemError(), imagePath);
-          queuedCount += 1;
-          queuedBytes += static_cast<std::uint64_t>(image.st_size);
-          queueList.push_back(LowerAsciiLetters(imagePath));
-          PageCall(page(), AppendImageCall(entry.name, imagePath, PreviewUri(entry.name)));
+          book_.Add(LowerAsciiLetters(imagePath), FileSize(imagePath));
+          PageCall(services_.page(),
+                   AppendImageCall(entry.name, imagePath, PreviewUri(entry.name)));
         } catch (const FileError& error) {
           WriteJournal("Ошибка при доступе к файлу для загрузки: " +
                        CrLfToSpace(error.Describe(1023)));
         }
       }
-      HandleWaitingMessages(*this);
-      if (closing)
+      HandleWaitingMessages(services_);
+      if (services_.closing)
         break;
     }
   } catch (...) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/page.h"
+#include "loop/page.h"
 #include "ui/page_host.h"
 #include "ui/script_value.h"
 

@@ -1,11 +1,26 @@
 // The event map (page clicks) and the message map (posted window messages).
+#include <optional>
+#include <variant>
+
+#include "app/settings_form.h"
+#include "auth/auth_controller.h"
+#include "journal/journal.h"
+#include "loop/page.h"
+#include "queue/queue_controller.h"
 #include "ui/ostrel_dlg.h"
+#include "upload/upload_controller.h"
 
 namespace ostrel {
 
 namespace {
 
-using ClickHandler = int (COstrelDlg::*)(const ClickedElement*);
+using ClickHandler = int (*)(COstrelDlg&, const ClickedElement*);
+
+// The click handler `Handler` of the window's controller `Controller`.
+template <auto Controller, auto Handler>
+int Call(COstrelDlg& dlg, const ClickedElement* element) {
+  return ((*(dlg.*Controller)).*Handler)(element);
+}
 
 struct EventEntry {
   bool byId;  // else by the whole class attribute
@@ -14,18 +29,20 @@ struct EventEntry {
   bool pausesWorker;
 };
 
+using D = COstrelDlg;
+
 // Matched in this order on the element the click happened on, exactly and case-sensitively.
 const EventEntry kEventMap[] = {
-    {true, "addFile", &COstrelDlg::OnAddFile, false},
-    {true, "addFolder", &COstrelDlg::OnAddFolder, false},
-    {true, "GoAuth", &COstrelDlg::OnGoAuth, false},
-    {true, "SaveConfig", &COstrelDlg::OnSaveConfig, false},
-    {true, "StartUpload", &COstrelDlg::OnStartUpload, false},
-    {true, "StopUpload", &COstrelDlg::OnStopUpload, false},
-    {false, "DeleteImage", &COstrelDlg::OnDeleteImage, true},
-    {false, "shellFile", &COstrelDlg::OnShellFile, false},
-    {false, "ZoomButton", &COstrelDlg::OnZoomButton, true},
-    {false, "ImagePreview", &COstrelDlg::OnImagePreview, true},
+    {true, "addFile", &Call<&D::queue, &QueueController::OnAddFile>, false},
+    {true, "addFolder", &Call<&D::queue, &QueueController::OnAddFolder>, false},
+    {true, "GoAuth", &Call<&D::auth, &AuthController::OnGoAuth>, false},
+    {true, "SaveConfig", &Call<&D::form, &SettingsForm::OnSaveConfig>, false},
+    {true, "StartUpload", &Call<&D::upload, &UploadController::OnStartUpload>, false},
+    {true, "StopUpload", &Call<&D::upload, &UploadController::OnStopUpload>, false},
+    {false, "DeleteImage", &Call<&D::queue, &QueueController::OnDeleteImage>, true},
+    {false, "shellFile", &Call<&D::queue, &QueueController::OnShellFile>, false},
+    {false, "ZoomButton", &Call<&D::queue, &QueueController::OnZoomButton>, true},
+    {false, "ImagePreview", &Call<&D::queue, &QueueController::OnImagePreview>, true},
 };
 
 const EventEntry* FindEntry(const ClickedElement& element) {
@@ -41,22 +58,31 @@ bool MessagePausesWorker(MessageId id) {
   return id == WM_REMOVE_IMAGE || id == WM_UPLOAD_PROGRESS;
 }
 
+// The message map: each kind of message to its handler.
+struct MessageMap {
+  COstrelDlg& dlg;
+  void operator()(const JournalTextMessage& m) { dlg.journal->OnJournalText(m); }
+  void operator()(const UploadFinishedMessage& m) { dlg.upload->OnUploadFinished(m); }
+  void operator()(const BlockImageMessage& m) { dlg.queue->OnBlockImage(m); }
+  void operator()(const RemoveImageMessage& m) { dlg.queue->OnRemoveImage(m); }
+  void operator()(const UploadProgressMessage& m) { dlg.upload->OnUploadProgress(m); }
+  void operator()(const StartupLoadMessage&) { dlg.OnStartupLoad(); }
+};
+
+// Counts a handler as running for as long as it lives, so a failure that escapes a handler
+// cannot leave held events held for ever.
+class HandlerScope {
+ public:
+  explicit HandlerScope(int& depth) : depth_(depth) { ++depth_; }
+  ~HandlerScope() { --depth_; }
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+
+ private:
+  int& depth_;
+};
+
 }  // namespace
-
-int COstrelDlg::OnStopUpload(const ClickedElement*) {
-  return StopUploadWorker();
-}
-
-void COstrelDlg::PauseWorker() {
-  if (pauseDepth_++ == 0 && WorkerExists()) {
-    pauseLock_ = std::unique_lock(upload.queueFiles);
-  }
-}
-
-void COstrelDlg::ResumeWorker() {
-  if (--pauseDepth_ == 0 && pauseLock_.owns_lock())
-    pauseLock_.unlock();
-}
 
 void COstrelDlg::HoldEvents(bool hold) {
   holdDepth_ += hold ? 1 : -1;
@@ -76,44 +102,26 @@ void COstrelDlg::RunClick(const ClickedElement& element) {
   const EventEntry* entry = FindEntry(element);
   if (!entry)
     return;
-  ++handlerDepth_;
-  if (entry->pausesWorker)
-    PauseWorker();
-  (this->*entry->handler)(&element);
-  if (entry->pausesWorker)
-    ResumeWorker();
-  if (--handlerDepth_ == 0)
+  {
+    HandlerScope running(handlerDepth_);
+    std::optional<WorkerPause> pause;
+    if (entry->pausesWorker)
+      pause.emplace(*upload);
+    entry->handler(*this, &element);
+  }
+  if (handlerDepth_ == 0)
     ReleaseHeldEvents();
 }
 
 void COstrelDlg::DispatchMessage(const WindowMessage& message) {
-  ++handlerDepth_;
-  const bool pauses = MessagePausesWorker(message.id);
-  if (pauses)
-    PauseWorker();
-  switch (message.id) {
-    case WM_JOURNAL_TEXT:
-      OnJournalText(message);
-      break;
-    case WM_UPLOAD_FINISHED:
-      OnUploadFinished(message);
-      break;
-    case WM_BLOCK_IMAGE:
-      OnBlockImage(message);
-      break;
-    case WM_REMOVE_IMAGE:
-      OnRemoveImage(message);
-      break;
-    case WM_UPLOAD_PROGRESS:
-      OnUploadProgress(message);
-      break;
-    case WM_STARTUP_LOAD:
-      OnStartupLoad();
-      break;
+  {
+    HandlerScope running(handlerDepth_);
+    std::optional<WorkerPause> pause;
+    if (MessagePausesWorker(message.id()))
+      pause.emplace(*upload);
+    std::visit(MessageMap{*this}, message.payload);
   }
-  if (pauses)
-    ResumeWorker();
-  if (--handlerDepth_ == 0)
+  if (handlerDepth_ == 0)
     ReleaseHeldEvents();
 }
 

@@ -1,6 +1,6 @@
 #include "ui/element_scripts.h"
 
-#include "ui/page_call.h"
+#include "loop/page_call.h"
 
 namespace ostrel::element_script {
 

@@ -2,51 +2,20 @@
 
 #include <utility>
 
-#include "platform/files/fs.h"
-#include "platform/text/local_time.h"
+#include "app/settings_form.h"
+#include "auth/auth_controller.h"
+#include "journal/journal.h"
+#include "loop/page.h"
+#include "loop/page_address.h"
+#include "loop/shell.h"
 #include "platform/files/text_file.h"
-#include "ui/page_address.h"
-#include "ui/page_call.h"
+#include "queue/queue_controller.h"
+#include "ui/page_template.h"
+#include "upload/upload_controller.h"
 
 namespace ostrel {
 
 namespace {
-
-NoShell noShell;
-
-std::string HtmlEscaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
 
 const char* Checked(bool on) {
   return on ? "CHECKED" : "UNCHECKED";
@@ -55,25 +24,20 @@ const char* Checked(bool on) {
 }  // namespace
 
 COstrelDlg::COstrelDlg(AppPaths appPaths)
-    : paths(std::move(appPaths)), profile(paths.profileFile), shell_(&noShell) {
-  installation = InstallationSettings::Load(paths.installationFile);
-  MakeDirectories(paths.logDir);
-  journalPath = paths.logDir + FormatLocalTime(NowSeconds(), "/log_%d.%m.%Y.txt");
-  MakeDirectories(paths.uploadDir);
-  profile.SetReport([this](const std::string& text) { WriteJournal(text); });
-  LoadSettings();
-}
+    : paths(std::move(appPaths)),
+      journal(std::make_unique<Journal>(services, paths.logDir)),
+      services(paths, *journal, messages),
+      form(std::make_unique<SettingsForm>(services)),
+      queue(std::make_unique<QueueController>(services)),
+      auth(std::make_unique<AuthController>(services, *form,
+                                            [this] { return upload->WorkerExists(); })),
+      upload(std::make_unique<UploadController>(services, *form, *auth, *queue)) {}
 
 COstrelDlg::~COstrelDlg() = default;
 
-void COstrelDlg::Attach(Page* page, Shell* shell) {
-  page_ = page ? page : &noPage_;
-  shell_ = shell ? shell : &noShell;
-}
-
 std::string COstrelDlg::OnInitDialog() {
-  instanceChecker.Publish([this] { shell().PresentWindow(); });
-  WriteJournal("Начало программы");
+  instanceChecker.Publish([this] { services.shell().PresentWindow(); });
+  journal->WriteJournal("Начало программы");
   std::vector<std::string> lines;
   std::string text;
   if (ReadTextLines(paths.designDir + "/content.htm", lines)) {
@@ -87,38 +51,33 @@ std::string COstrelDlg::OnInitDialog() {
 }
 
 std::string COstrelDlg::FillTemplate(const std::string& templateText) const {
-  // Values are escaped for HTML, so a quote or "<" in a login or address cannot break the
-  // page or run script in it.
-  const std::pair<const char*, std::string> placeholders[] = {
-      {"$app_path$", AppPathUri()},
-      {"$auth_store$", Checked(saveLoginPassword == 1)},
-      {"$auth_login$", authLogin},
-      {"$auth_pass$", authPassword},
-      {"$auth_url$", authServer},
-      {"$ftp_passive$", Checked(settings.ftpPassive != 0)},
-      {"$use_http$", Checked(settings.useHttp != 0)},
-      {"$LastLogRecords$", settings.lastLogRecordsText},
-      {"$LogName$", journalPath},
-  };
-  std::string text = templateText;
-  for (const auto& [name, value] : placeholders)
-    ReplaceAll(text, name, HtmlEscaped(value));
-  return text;
+  return ReplacePlaceholders(templateText,
+                             {
+                                 {"$app_path$", AppPathUri()},
+                                 {"$auth_store$", Checked(form->saveLoginPassword == 1)},
+                                 {"$auth_login$", form->authLogin},
+                                 {"$auth_pass$", form->authPassword},
+                                 {"$auth_url$", form->authServer},
+                                 {"$ftp_passive$", Checked(form->settings.ftpPassive != 0)},
+                                 {"$use_http$", Checked(form->settings.useHttp != 0)},
+                                 {"$LastLogRecords$", form->settings.lastLogRecordsText},
+                                 {"$LogName$", journal->path},
+                             });
 }
 
 void COstrelDlg::OnOK() {
-  closing = true;
-  StopUploadWorker();
-  WriteJournal("Конец программы");
-  DoDataExchange(true);
-  shell().EndDialog();
+  services.closing = true;
+  upload->StopUploadWorker();
+  journal->WriteJournal("Конец программы");
+  form->DoDataExchange(true);
+  services.shell().EndDialog();
 }
 
 void COstrelDlg::OnCancel() {
-  closing = true;
-  StopUploadWorker();
-  WriteJournal("Конец программы");
-  shell().EndDialog();
+  services.closing = true;
+  upload->StopUploadWorker();
+  journal->WriteJournal("Конец программы");
+  services.shell().EndDialog();
 }
 
 void COstrelDlg::OnExitCommand() {
@@ -126,24 +85,26 @@ void COstrelDlg::OnExitCommand() {
 }
 
 int COstrelDlg::OnStartupLoad() {
-  if (!page().HasDocument())
+  Page& page = services.page();
+  Shell& shell = services.shell();
+  if (!page.HasDocument())
     return 0;
-  page().Refresh();
-  while (page().ReadyState() != "complete" && !closing)
-    shell().HandleOneMessage();
-  const std::string title = page().Title();
-  shell().SetCaption(title + " - загружаются изображения...");
-  RestoreQueue();
-  if (closing)
+  page.Refresh();
+  while (page.ReadyState() != "complete" && !services.closing)
+    shell.HandleOneMessage();
+  const std::string title = page.Title();
+  shell.SetCaption(title + " - загружаются изображения...");
+  queue->RestoreQueue();
+  if (services.closing)
     return 0;
-  UpdateQueueSummary();
-  if (closing)
+  queue->UpdateQueueSummary();
+  if (services.closing)
     return 0;
-  shell().SetCaption(title + " - загружается журнал...");
-  LoadJournalTail();
-  if (closing)
+  shell.SetCaption(title + " - загружается журнал...");
+  journal->LoadJournalTail(form->settings.lastLogRecords);
+  if (services.closing)
     return 0;
-  shell().SetCaption(title);
+  shell.SetCaption(title);
   return 0;
 }
 

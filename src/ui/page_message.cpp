@@ -1,6 +1,6 @@
 #include "ui/page_message.h"
 
-#include "ui/page_call.h"
+#include "loop/page_call.h"
 #include "ui/script_value.h"
 
 namespace ostrel {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "ui/page.h"
+#include "loop/page.h"
 
 namespace ostrel {
 

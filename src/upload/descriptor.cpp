@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "platform/files/file_error.h"
-#include "platform/text/code_page.h"
 #include "platform/files/system_error.h"
 #include "platform/files/temp_file.h"
+#include "platform/text/code_page.h"
 
 namespace ostrel {
 

@@ -1,10 +1,10 @@
 #include "upload/ftp_transport.h"
 
-#include "platform/text/code_page.h"
+#include "platform/files/system_error.h"
 #include "platform/net/ftp_session.h"
 #include "platform/net/internet_error.h"
+#include "platform/text/code_page.h"
 #include "platform/text/local_time.h"
-#include "platform/files/system_error.h"
 #include "platform/text/text_number.h"
 #include "upload/run_state.h"
 #include "upload/upload_failure.h"

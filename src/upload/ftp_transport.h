@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "auth/auth_state.h"
+#include "auth/upload_target.h"
 #include "upload/transport.h"
 
 namespace ostrel {

@@ -1,11 +1,11 @@
 #include "upload/http_transport.h"
 
-#include "platform/text/code_page.h"
+#include "platform/files/system_error.h"
 #include "platform/image/content_sniffer.h"
 #include "platform/net/http_upload.h"
 #include "platform/net/internet_error.h"
+#include "platform/text/code_page.h"
 #include "platform/text/one_line.h"
-#include "platform/files/system_error.h"
 #include "upload/run_state.h"
 #include "upload/upload_failure.h"
 #include "upload/worker_channel.h"

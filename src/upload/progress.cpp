@@ -4,8 +4,6 @@
 
 #include "platform/text/decimal_format.h"
 #include "platform/text/local_time.h"
-#include "ui/ostrel_dlg.h"
-#include "ui/page_call.h"
 
 namespace ostrel {
 
@@ -43,25 +41,6 @@ ProgressView MakeProgressView(std::uint64_t runBytes, std::int64_t elapsedSecond
                                                 static_cast<double>(queuedBytes);
   view.percent = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
   return view;
-}
-
-int COstrelDlg::OnUploadProgress(const WindowMessage& message) {
-  // The dispatcher holds the worker still while this runs.
-  try {
-    const std::uint64_t size = message.lParam;
-    uploadedBytes += size;
-    uploadedCount += static_cast<std::int32_t>(message.wParam);
-    const std::int64_t now = NowSeconds();
-    runBytes += size;
-    const ProgressView view =
-        MakeProgressView(runBytes, now - runStartTime, uploadedBytes, queuedBytes, now);
-    if (page().HasDocument()) {
-      PageCall(page(), DoProgressCall(view.percent, view.speed, view.finishTime));
-    }
-    UpdateQueueSummary();
-  } catch (...) {
-  }
-  return 0;
 }
 
 }  // namespace ostrel

@@ -1,9 +1,9 @@
 #include "upload/upload_failure.h"
 
 #include "platform/files/file_error.h"
+#include "platform/files/system_error.h"
 #include "platform/net/internet_error.h"
 #include "platform/text/one_line.h"
-#include "platform/files/system_error.h"
 
 namespace ostrel {
 

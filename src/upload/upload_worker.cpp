@@ -1,13 +1,11 @@
 #include "upload/upload_worker.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <vector>
 
-#include "platform/files/file_error.h"
 #include "platform/files/directory_listing.h"
+#include "platform/files/file_error.h"
+#include "platform/files/file_ops.h"
 #include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "upload/descriptor.h"
@@ -34,33 +32,13 @@ std::unique_ptr<UploadTransport> MakeTransport(WorkerChannel& channel,
                                         context.codePage, context.noDataLimit);
 }
 
-bool TargetComplete(const UploadTarget& target) {
-  return !target.ftpLogin.empty() && !target.ftpPassword.empty() && !target.ftpHost.empty() &&
-         !target.ftpPort.empty() && !target.httpUrl.empty() && !target.httpAuthorization.empty();
-}
-
-std::uint64_t FileSize(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0)
-    RaiseFileError(LastSystemError(), path);
-  return static_cast<std::uint64_t>(info.st_size);
-}
-
-void DeleteFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0)
-    RaiseFileError(LastSystemError(), path);
-}
-
 class Worker {
  public:
   explicit Worker(const WorkerContext& context)
       : context_(context), channel_(*context.messages, *context.queueFiles, context.run) {}
 
   void Run();
-  void Finish() {
-    channel_.Post({WM_UPLOAD_FINISHED, uploaded_, static_cast<std::uint64_t>(context_.run->id()),
-                   std::nullopt});
-  }
+  void Finish() { channel_.Post(UploadFinishedMessage{uploaded_, context_.run->id()}); }
 
  private:
   void RunPasses();
@@ -78,7 +56,7 @@ class Worker {
 };
 
 void Worker::Run() {
-  if (!TargetComplete(context_.target)) {
+  if (!TargetComplete(context_.target, TargetUse::kWorkerStart)) {
     channel_.PostJournal("Не определены данные для загрузки (Сервер, порт и пользователь)");
     return;
   }
@@ -130,7 +108,7 @@ bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
   std::string descriptor;
   try {
     blocked_ = entry.name;
-    channel_.Post({WM_BLOCK_IMAGE, 0, 0, entry.name});
+    channel_.Post(BlockImageMessage{false, entry.name});
     channel_.WaitForUi();
     const std::string base = entry.name.substr(0, entry.name.find('.'));
     std::string imagePath;
@@ -145,17 +123,17 @@ bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
     descriptor = MakeDescriptorFile(base + ".jpg", imagePath, context_.target.uid,
                                     context_.target.aid, size);
     transport_->Send({imagePath, descriptor, base});
-    DeleteFile(descriptor);
+    RemoveFile(descriptor);
     descriptor.clear();
     {
       auto hold = channel_.HoldQueueFiles();
-      DeleteFile(queueFile);
-      DeleteFile(queueFile + ".bmp");
+      RemoveFile(queueFile);
+      RemoveFile(queueFile + ".bmp");
     }
     blocked_.clear();
-    channel_.Post({WM_UPLOAD_PROGRESS, 1, size, std::nullopt});
-    channel_.Post({WM_REMOVE_IMAGE, 0, 0, entry.name});
-    channel_.Post({WM_REMOVE_IMAGE, 1, 0, imagePath});
+    channel_.Post(UploadProgressMessage{1, size});
+    channel_.Post(RemoveImageMessage{RemoveImageMessage::Named::kEntry, entry.name});
+    channel_.Post(RemoveImageMessage{RemoveImageMessage::Named::kImagePath, imagePath});
     channel_.WaitForUi();
     channel_.PostJournal("Файл: \"" + imagePath + "\" успешно загружен.");
     channel_.WaitForUi();
@@ -172,7 +150,7 @@ bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
     ReportAndWait(kUnknownFailureText);
   }
   if (!descriptor.empty())
-    ::unlink(descriptor.c_str());
+    RemoveFileQuietly(descriptor);
   ReEnableBlocked();
   return true;
 }
@@ -200,7 +178,7 @@ void Worker::ReportAndWait(const std::string& text) {
 void Worker::ReEnableBlocked() {
   if (blocked_.empty())
     return;
-  channel_.Post({WM_BLOCK_IMAGE, 1, 0, blocked_});
+  channel_.Post(BlockImageMessage{true, blocked_});
   blocked_.clear();
   channel_.WaitForUi();
 }

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "auth/auth_state.h"
+#include "auth/upload_target.h"
 
 namespace ostrel {
 
@@ -35,8 +35,8 @@ struct WorkerContext {
 };
 
 // The upload worker's thread procedure: walks the queue folder in passes and uploads each
-// entry, reporting everything through posted messages; its last post is WM_UPLOAD_FINISHED
-// with the number of images uploaded in wParam and the run id in lParam.
+// entry, reporting everything through posted messages; its last post is the
+// UploadFinishedMessage with the number of images uploaded and the run id.
 void UploadWorkerProc(WorkerContext context);
 
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "auth/auth_controller.h"
 #include "dlg_fixture.h"
 #include "local_service.h"
 
@@ -31,7 +32,7 @@ class AuthFixture : public DlgFixture {
   void Click() {
     ClickedElement element;
     element.id = "GoAuth";
-    dlg->OnGoAuth(&element);
+    dlg->auth->OnGoAuth(&element);
   }
 
   // uid, aid, ftpHost, ftpPort, ftpLogin, ftpPassword, httpUrl, httpAuthorization

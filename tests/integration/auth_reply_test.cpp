@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_form.h"
+#include "auth/auth_controller.h"
 #include "auth_fixture.h"
 
 namespace ostrel::test {
@@ -17,7 +19,7 @@ const char kRefused[] = "Ошибка авторизации: Неверный �
 
 TEST_F(AuthReplyTest, SuccessFillsTheTargetAndOpensTheFiles) {
   Click();
-  const UploadTarget& target = dlg->auth.target;
+  const UploadTarget& target = dlg->auth->target;
   EXPECT_EQ(target.uid, "1001");
   EXPECT_EQ(target.aid, "5001");
   EXPECT_EQ(target.ftpHost, "127.0.0.1");
@@ -91,7 +93,7 @@ TEST_F(AuthReplyTest, RepliesThatAuthorize) {
     service.Reset();
     service.Configure(row.settings);
     Click();
-    EXPECT_EQ(dlg->auth.target.aid, row.aid);
+    EXPECT_EQ(dlg->auth->target.aid, row.aid);
     EXPECT_EQ(Status(), std::string("Авторизация прошла успешно. Номер альбома: ") + row.aid);
   }
   EXPECT_EQ(FilesClicks(), 4);
@@ -100,7 +102,7 @@ TEST_F(AuthReplyTest, RepliesThatAuthorize) {
 TEST_F(AuthReplyTest, PartialRepliesKeepWhatWasFound) {
   service.Configure(R"({"omit_http": true})");
   Click();
-  const UploadTarget& withoutHttp = dlg->auth.target;
+  const UploadTarget& withoutHttp = dlg->auth->target;
   EXPECT_EQ(withoutHttp.uid, "1001");
   EXPECT_EQ(withoutHttp.aid, "5001");
   EXPECT_EQ(withoutHttp.ftpHost, "127.0.0.1");
@@ -110,13 +112,13 @@ TEST_F(AuthReplyTest, PartialRepliesKeepWhatWasFound) {
 
   service.Configure(R"({"omit_http": false, "empty_body": true})");
   Click();
-  EXPECT_EQ(Fields(dlg->auth.target),
+  EXPECT_EQ(Fields(dlg->auth->target),
             (std::vector<std::string>{"", "", "", "", "", "", "http://:", "Basic Og=="}));
 
   // The FTP port is searched for past the FTP element and found in the HTTP element.
   service.Configure(R"({"empty_body": false, "ftp_without_port": true})");
   Click();
-  EXPECT_EQ(dlg->auth.target.ftpPort, std::to_string(service.uploadPort()));
+  EXPECT_EQ(dlg->auth->target.ftpPort, std::to_string(service.uploadPort()));
   EXPECT_EQ(Status(), "Авторизация прошла успешно. Номер альбома: 5001");
 }
 
@@ -125,7 +127,7 @@ TEST_F(AuthReplyTest, ErrorTextOverSeveralLines) {
   Click();
   EXPECT_EQ(Status(), "Ошибка авторизации: Доступ закрыт\r\nдо 1 мая\nвсем");
   EXPECT_EQ(JournalTexts().back(), "Ошибка авторизации: Доступ закрыт до 1 мая всем");
-  EXPECT_EQ(dlg->authStatus, JournalTexts().back());
+  EXPECT_EQ(dlg->form->authStatus, JournalTexts().back());
 }
 
 }  // namespace

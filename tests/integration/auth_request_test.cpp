@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_form.h"
+#include "auth/auth_controller.h"
 #include "auth_fixture.h"
+#include "journal/journal.h"
 #include "upload/run_state.h"
+#include "upload/upload_controller.h"
 
 namespace ostrel::test {
 namespace {
@@ -88,17 +92,17 @@ TEST_F(AuthRequestTest, RefusalsByStatusGiveOneLine) {
     SCOPED_TRACE(row.settings);
     service.Reset();
     service.Configure(row.settings);
-    dlg->auth.target = kOldTarget;
+    dlg->auth->target = kOldTarget;
     Click();
     EXPECT_EQ(Status(), row.status);
     EXPECT_EQ(JournalTexts().back(), row.status);
-    EXPECT_EQ(Fields(dlg->auth.target), Fields(UploadTarget{}));
+    EXPECT_EQ(Fields(dlg->auth->target), Fields(UploadTarget{}));
   }
   EXPECT_EQ(FilesClicks(), 0);
 }
 
 TEST_F(AuthRequestTest, ClientFailuresGiveThreeValuesOnOneLine) {
-  dlg->auth.noDataLimit = std::chrono::seconds(1);
+  dlg->auth->noDataLimit = std::chrono::seconds(1);
   const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
   std::string withoutSlash = service.AuthServer();
   withoutSlash.pop_back();
@@ -119,13 +123,13 @@ TEST_F(AuthRequestTest, ClientFailuresGiveThreeValuesOnOneLine) {
     service.Reset();
     service.Configure(row.settings);
     Form("demo", "demo", row.server);
-    dlg->auth.target = kOldTarget;
+    dlg->auth->target = kOldTarget;
     Click();
     EXPECT_EQ(Status().substr(0, row.status.size()), row.status) << Status();
     EXPECT_GT(Status().size(), std::string("Ошибка при автоирзации: 7, 12029, ").size());
     EXPECT_FALSE(Contains(Status(), "\n") || Contains(Status(), "\r"));
     EXPECT_EQ(JournalTexts().back(), Status());
-    EXPECT_EQ(Fields(dlg->auth.target), Fields(UploadTarget{}));
+    EXPECT_EQ(Fields(dlg->auth->target), Fields(UploadTarget{}));
   }
   EXPECT_EQ(FilesClicks(), 0);
 }
@@ -134,15 +138,15 @@ TEST_F(AuthRequestTest, LoginDataIsSavedBeforeTheRequest) {
   const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
   Form("Иван", "секрет", closed);
   Click();
-  EXPECT_EQ(dlg->profile.ReadString("key1", "-"), "Иван");
-  EXPECT_EQ(dlg->profile.ReadPassword(), "секрет");
-  EXPECT_EQ(dlg->profile.ReadInt("key3", -1), 1);
+  EXPECT_EQ(dlg->form->profile.ReadString("key1", "-"), "Иван");
+  EXPECT_EQ(dlg->form->profile.ReadPassword(), "секрет");
+  EXPECT_EQ(dlg->form->profile.ReadInt("key3", -1), 1);
 
   page.elements["saveLoginPassword"].checkState = 0;
   Click();
-  EXPECT_EQ(dlg->profile.ReadString("key1", "-"), "");
-  EXPECT_EQ(dlg->profile.ReadPassword(), "");
-  EXPECT_EQ(dlg->profile.ReadInt("key3", -1), 0);
+  EXPECT_EQ(dlg->form->profile.ReadString("key1", "-"), "");
+  EXPECT_EQ(dlg->form->profile.ReadPassword(), "");
+  EXPECT_EQ(dlg->form->profile.ReadInt("key3", -1), 0);
 }
 
 TEST_F(AuthRequestTest, ChecksBeforeAnyRequest) {
@@ -183,27 +187,27 @@ TEST_F(AuthRequestTest, ChecksBeforeAnyRequest) {
   element.id = "GoAuth";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    std::filesystem::remove(dlg->journalPath);
+    std::filesystem::remove(dlg->journal->path);
     Form(row.login, row.password);
     page.elements["authServer"].value = row.server ? row.server : service.AuthServer();
-    dlg->auth.target = kOldTarget;
-    dlg->OnGoAuth(row.clicked ? &element : nullptr);
+    dlg->auth->target = kOldTarget;
+    dlg->auth->OnGoAuth(row.clicked ? &element : nullptr);
     EXPECT_EQ(Status(), row.status);
     EXPECT_EQ(JournalTexts(), row.journal);
-    EXPECT_EQ(Fields(dlg->auth.target), Fields(UploadTarget{}));
+    EXPECT_EQ(Fields(dlg->auth->target), Fields(UploadTarget{}));
     EXPECT_EQ(shell.waitCursorDepth, 0);
   }
   EXPECT_TRUE(service.AuthRequests().empty());
 }
 
 TEST_F(AuthRequestTest, BusyWhileAnUploadRuns) {
-  dlg->auth.target = kOldTarget;
-  dlg->upload.run = std::make_shared<RunState>(1, &dlg->messages);
+  dlg->auth->target = kOldTarget;
+  dlg->upload->run = std::make_shared<RunState>(1, &dlg->messages);
   Click();
-  dlg->upload.run.reset();
+  dlg->upload->run.reset();
   EXPECT_EQ(Status(), "Процесс загрузки уже работает.");
   EXPECT_EQ(JournalTexts(), std::vector<std::string>{"Процесс загрузки уже работает."});
-  EXPECT_EQ(Fields(dlg->auth.target), Fields(kOldTarget));
+  EXPECT_EQ(Fields(dlg->auth->target), Fields(kOldTarget));
   EXPECT_TRUE(service.AuthRequests().empty());
 }
 

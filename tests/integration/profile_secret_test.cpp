@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/profile.h"
+#include "app/settings_form.h"
 #include "dlg_fixture.h"
 #include "sandbox.h"
 
@@ -77,19 +78,19 @@ TEST_F(ProfileSecretTest, EveryKeyRoundTripsAndThePasswordLivesOnlyInTheSecretSe
     profile.WriteInt("key7", 1);
   }
   MakeDlg();
-  EXPECT_EQ(dlg->authLogin, "анна");
-  EXPECT_EQ(dlg->authPassword, password);
-  EXPECT_EQ(dlg->saveLoginPassword, 1);
-  EXPECT_EQ(dlg->authServer, "http://auth.example/");
-  EXPECT_EQ(dlg->settings.lastLogRecords, 25);
-  EXPECT_EQ(dlg->settings.ftpPassive, 0);
-  EXPECT_EQ(dlg->settings.useHttp, 1);
+  EXPECT_EQ(dlg->form->authLogin, "анна");
+  EXPECT_EQ(dlg->form->authPassword, password);
+  EXPECT_EQ(dlg->form->saveLoginPassword, 1);
+  EXPECT_EQ(dlg->form->authServer, "http://auth.example/");
+  EXPECT_EQ(dlg->form->settings.lastLogRecords, 25);
+  EXPECT_EQ(dlg->form->settings.ftpPassive, 0);
+  EXPECT_EQ(dlg->form->settings.useHttp, 1);
 
   EXPECT_EQ(KeyFile().find("Пароль"), std::string::npos);
   EXPECT_NE(KeyFile().find(std::string("key2=") + Profile::kProtectedMarker), std::string::npos);
   EXPECT_EQ(LookUpWithSecretTool(SandboxPaths().profileFile), password);
 
-  dlg->profile.WritePassword("");
+  dlg->form->profile.WritePassword("");
   EXPECT_EQ(LookUpWithSecretTool(SandboxPaths().profileFile), "");
   EXPECT_EQ(Profile(SandboxPaths().profileFile).ReadPassword(), "");
 }
@@ -97,12 +98,12 @@ TEST_F(ProfileSecretTest, EveryKeyRoundTripsAndThePasswordLivesOnlyInTheSecretSe
 TEST_F(ProfileSecretTest, APlainTextPasswordOfAnEarlierVersionIsStoredProtectedAtTheNextWrite) {
   sandbox.WriteFile("config/TALVERMARK/ostrel.conf", "[sect1]\nkey1=ann\nkey2=old-pw\nkey3=1\n");
   MakeDlg();
-  EXPECT_EQ(dlg->authPassword, "old-pw");
-  dlg->profile.WritePassword(dlg->authPassword);
+  EXPECT_EQ(dlg->form->authPassword, "old-pw");
+  dlg->form->profile.WritePassword(dlg->form->authPassword);
   EXPECT_EQ(KeyFile().find("old-pw"), std::string::npos);
   EXPECT_EQ(LookUpWithSecretTool(SandboxPaths().profileFile), "old-pw");
   MakeDlg();
-  EXPECT_EQ(dlg->authPassword, "old-pw");
+  EXPECT_EQ(dlg->form->authPassword, "old-pw");
 }
 
 TEST(ProfileWithoutSecretService, ThePasswordIsNotStoredAndTheJournalSaysSoOnce) {

@@ -16,6 +16,7 @@
 #include "fake_shell.h"
 #include "jpeg_maker.h"
 #include "platform/files/directory_listing.h"
+#include "queue/queue_controller.h"
 #include "queue/queue_file.h"
 #include "sandbox.h"
 #include "ui/ostrel_dlg.h"
@@ -34,7 +35,7 @@ std::size_t QueueFileCount(const std::string& uploadDir) {
 // The child: adds the folder and ends; the parent kills it somewhere on the way.
 [[noreturn]] void AddFolderAndExit(const std::string& root, const std::string& folder) {
   COstrelDlg dlg(test::AppPathsIn(root));
-  dlg.AddImageFolder(folder);
+  dlg.queue->AddImageFolder(folder);
   _exit(0);
 }
 
@@ -92,9 +93,9 @@ TEST(QueueKill, EveryQueueFileLeftBehindIsWholeAndRestores) {
     test::FakeShell shell;
     COstrelDlg dlg(paths);
     dlg.Attach(&page, &shell);
-    dlg.RestoreQueue();
+    dlg.queue->RestoreQueue();
     EXPECT_EQ(page.CallsOf("AppendImage").size(), queueFiles->size()) << "round " << round;
-    EXPECT_EQ(dlg.queuedCount, static_cast<int>(queueFiles->size()));
+    EXPECT_EQ(dlg.queue->book().count(), static_cast<int>(queueFiles->size()));
     for (const std::string& script : page.CallsOf("AppendLog")) {
       EXPECT_EQ(script.find("Ошибка"), std::string::npos) << script;
     }

@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_form.h"
+#include "auth/auth_controller.h"
 #include "local_service.h"
 #include "platform/text/local_time.h"
+#include "queue/queue_controller.h"
 #include "queue_fixture.h"
-#include "upload/upload_state.h"
+#include "upload/upload_controller.h"
 
 namespace ostrel::test {
 
@@ -49,7 +52,7 @@ class UploadFixture : public QueueFixture {
   }
   void TearDown() override {
     if (dlg)
-      dlg->StopUploadWorker();
+      dlg->upload->StopUploadWorker();
     QueueFixture::TearDown();
     oldTmp_.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTmp_.c_str(), 1);
   }
@@ -64,14 +67,14 @@ class UploadFixture : public QueueFixture {
     page.Add("authServer").value = service.AuthServer();
     page.Add("authLogin").value = "demo";
     page.Add("authPassword").value = "demo";
-    dlg->auth.target = service.DemoTarget();
+    dlg->auth->target = service.DemoTarget();
     page.Add("StartUpload").className = "StartEnabled";
     page.Add("StopUpload").className = "StopDisabled";
   }
 
   void UseMode(UploadMode mode) {
-    dlg->settings.useHttp = mode == UploadMode::kHttp ? 1 : 0;
-    dlg->settings.ftpPassive = mode == UploadMode::kFtpActive ? 0 : 1;
+    dlg->form->settings.useHttp = mode == UploadMode::kHttp ? 1 : 0;
+    dlg->form->settings.ftpPassive = mode == UploadMode::kFtpActive ? 0 : 1;
   }
 
   // Handles posted messages as the UI thread would until `done` holds; false on time-out.
@@ -92,16 +95,17 @@ class UploadFixture : public QueueFixture {
 
   // Clicks the start button and plays the UI until the run has ended.
   void RunUpload() {
-    dlg->OnStartUpload(nullptr);
-    ASSERT_TRUE(dlg->WorkerExists()) << Journal();
-    ASSERT_TRUE(PumpUntil([this] { return !dlg->WorkerExists(); })) << "the run did not end";
+    dlg->upload->OnStartUpload(nullptr);
+    ASSERT_TRUE(dlg->upload->WorkerExists()) << Journal();
+    ASSERT_TRUE(PumpUntil([this] { return !dlg->upload->WorkerExists(); }))
+        << "the run did not end";
     DrainMessages();
   }
 
   // Queues an image of the photos folder (a real JPEG, so a preview can be made).
   std::string QueueImage(const std::string& name, int width = 64, int height = 48) {
     const std::string path = Image(name, width, height);
-    dlg->AddImageFile(path);
+    dlg->queue->AddImageFile(path);
     return path;
   }
 

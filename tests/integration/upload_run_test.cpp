@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/text/code_page.h"
 #include "platform/files/system_error.h"
+#include "platform/text/code_page.h"
+#include "queue/queue_controller.h"
 #include "upload/descriptor.h"
 #include "upload_fixture.h"
 
@@ -32,7 +33,7 @@ TEST_P(UploadRunTest, EveryImageArrivesWithItsDescriptorAndLeavesTheQueue) {
   EXPECT_TRUE(JournalHas(Success(second))) << Journal();
   EXPECT_TRUE(JournalHas("Завершаем процесс загрузки.")) << Journal();
   EXPECT_EQ(QueueFiles(), 0u);
-  EXPECT_TRUE(dlg->queueList.empty());
+  EXPECT_TRUE(dlg->queue->book().list().empty());
   EXPECT_EQ(page.CallsOf("RemoveImage").size(), 2u);
   ASSERT_EQ(page.CallsOf("doProgress").size(), 2u);
   EXPECT_EQ(page.CallsOf("doProgress")[1].rfind("doProgress( 100, '", 0), 0u);
@@ -119,7 +120,7 @@ TEST_P(UploadRunTest, ARejectedUploadStaysQueuedWhileTheOthersGo) {
       << "tried by both passes\n"
       << Journal();
   EXPECT_EQ(UploadNames(), (std::vector<std::string>{"1213012345_1.txt", "1213012345_1.txt.bmp"}));
-  EXPECT_EQ(dlg->queueList.size(), 1u);
+  EXPECT_EQ(dlg->queue->book().list().size(), 1u);
   EXPECT_EQ(std::count(page.scripts.begin(), page.scripts.end(),
                        "BlockImage( 'enable', '1213012345_1.txt' )"),
             2);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "local_service.h"
 #include "platform/net/ftp_session.h"
@@ -24,6 +28,26 @@ class UploadTransportTest : public ::testing::Test {
     for (const FtpCommand& c : service.FtpCommands())
       count += c.command == command;
     return count;
+  }
+
+  // Without QUIT, which an ended session sends at a moment of its own.
+  std::vector<std::string> CommandLines() const {
+    std::vector<std::string> lines;
+    for (const FtpCommand& c : service.FtpCommands()) {
+      if (c.command != "QUIT")
+        lines.push_back(c.command + " " + c.argument);
+    }
+    return lines;
+  }
+  bool WaitForCommand(const std::string& line) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      const auto lines = CommandLines();
+      if (std::find(lines.begin(), lines.end(), line) != lines.end())
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
   }
 
   LocalService service;
@@ -68,6 +92,47 @@ TEST_F(UploadTransportTest, AfterADroppedConnectionTheSessionLogsInAgainIntoItsD
   EXPECT_TRUE(third.Ok()) << third.curlCode << " " << third.lastReply;
   EXPECT_EQ(service.ReadFtpFile("run/c.jpg"), "third");
   EXPECT_EQ(session.Logins(), 2);
+}
+
+TEST_F(UploadTransportTest, ALineBreakInALoginOrANameSendsNoCommandAtAll) {
+  const std::string injected = "\r\nDELE x";
+  const FtpAccount good{"127.0.0.1", service.ftpPort(), service.ftpLogin(), service.ftpPassword()};
+  struct Row {
+    const char* what;
+    FtpAccount account;
+    std::function<FtpStep(FtpSession&)> step;  // none: the login is the step
+  };
+  const Row rows[] = {
+      {"login", {good.host, good.port, good.user + injected, good.password}, nullptr},
+      {"password", {good.host, good.port, good.user, good.password + injected}, nullptr},
+      {"album directory made", good,
+       [&](FtpSession& s) { return s.MakeDirectory("1213012345_5" + injected + ".7"); }},
+      {"album directory entered", good,
+       [&](FtpSession& s) { return s.EnterDirectory("1213012345_5" + injected + ".7"); }},
+      {"stored name", good,
+       [&](FtpSession& s) { return s.Store(sandbox.Path("a.jpg"), "a" + injected); }},
+      {"renamed name", good,
+       [&](FtpSession& s) { return s.Store(sandbox.Path("a.jpg"), "a.tmp", "a" + injected); }},
+  };
+  sandbox.WriteFile("a.jpg", "image bytes");
+  for (const Row& row : rows) {
+    FtpSession session({&sockets, nullptr, std::chrono::seconds(60)});
+    if (row.step) {
+      ASSERT_TRUE(session.Login(row.account, true).Ok()) << row.what;
+    }
+    const std::vector<std::string> before = CommandLines();
+    const FtpStep step = row.step ? row.step(session) : session.Login(row.account, true);
+    EXPECT_FALSE(step.Ok()) << row.what;
+    std::vector<std::string> expected = before;
+    if (row.step) {
+      // The server logs a connection's commands in order: once the marker is there, so is
+      // anything sent before it.
+      session.MakeDirectory("marker");
+      ASSERT_TRUE(WaitForCommand("MKD marker")) << row.what;
+      expected.push_back("MKD marker");
+    }
+    EXPECT_EQ(CommandLines(), expected) << row.what;
+  }
 }
 
 TEST_F(UploadTransportTest, MultipartFileNamesCannotBreakThePartHeader) {

@@ -1,4 +1,5 @@
 #include "dlg_fixture.h"
+#include "journal/journal.h"
 
 #include <fstream>
 #include <sstream>
@@ -29,7 +30,7 @@ void DlgFixture::MakeDlg() {
 }
 
 std::string DlgFixture::JournalBytes() const {
-  std::ifstream in(dlg->journalPath, std::ios::binary);
+  std::ifstream in(dlg->journal->path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ui/page.h"
+#include "loop/page.h"
 
 namespace ostrel::test {
 
@@ -29,11 +30,18 @@ class FakePage : public Page {
   std::vector<std::string> scripts;  // every RunScript, in order
   std::map<std::string, Element> elements;
   int refreshes = 0;
+  // Runs at the start of every synchronous read (value, inner text, check state, attribute)
+  // with the element's id, as a real page read lets events arrive while it waits.
+  std::function<void(const std::string&)> onRead;
+  // Runs for every RunScript, before it is recorded.
+  std::function<void(const std::string&)> onScript;
 
   Element& Add(const std::string& id) { return elements[id]; }
 
   bool HasDocument() override { return hasDocument; }
   void RunScript(const std::string& script) override {
+    if (onScript)
+      onScript(script);
     if (hasDocument)
       scripts.push_back(script);
   }
@@ -55,6 +63,7 @@ class FakePage : public Page {
       ++e->clicks;
   }
   std::optional<std::string> Attribute(const std::string& id, const std::string& name) override {
+    Reading(id);
     auto* e = Find(id);
     if (!e)
       return std::nullopt;
@@ -64,6 +73,7 @@ class FakePage : public Page {
     return it->second;
   }
   std::optional<std::string> Value(const std::string& id) override {
+    Reading(id);
     if (auto* e = Find(id))
       return e->value;
     return std::nullopt;
@@ -73,6 +83,7 @@ class FakePage : public Page {
       e->value = value;
   }
   std::optional<std::string> InnerText(const std::string& id) override {
+    Reading(id);
     if (auto* e = Find(id))
       return e->innerText;
     return std::nullopt;
@@ -82,6 +93,7 @@ class FakePage : public Page {
       e->innerText = text;
   }
   std::optional<int> CheckState(const std::string& id) override {
+    Reading(id);
     if (auto* e = Find(id))
       return e->checkState;
     return std::nullopt;
@@ -102,6 +114,10 @@ class FakePage : public Page {
   }
 
  private:
+  void Reading(const std::string& id) {
+    if (onRead)
+      onRead(id);
+  }
   Element* Find(const std::string& id) {
     if (!hasDocument)
       return nullptr;

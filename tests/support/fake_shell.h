@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell.h"
+#include "loop/shell.h"
 
 namespace ostrel::test {
 

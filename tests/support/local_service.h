@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "auth/auth_state.h"
+#include "auth/upload_target.h"
 #include "sandbox.h"
 
 namespace ostrel::test {

@@ -4,19 +4,20 @@
 #include <sstream>
 
 #include "platform/files/directory_listing.h"
+#include "queue/queue_controller.h"
 
 namespace ostrel::test {
 
 void QueueFixture::SetUp() {
   DlgFixture::SetUp();
   page.Add("FilesSize");
-  dlg->queue.now = [this] { return now; };
+  dlg->queue->now = [this] { return now; };
 }
 
 void QueueFixture::Restart() {
   page.scripts.clear();
   MakeDlg();
-  dlg->queue.now = [this] { return now; };
+  dlg->queue->now = [this] { return now; };
 }
 
 std::string QueueFixture::Image(const std::string& name, int width, int height,

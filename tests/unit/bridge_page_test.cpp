@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "loop/page_call.h"
 #include "recording_host.h"
-#include "ui/page_call.h"
 
 namespace ostrel {
 namespace {

@@ -7,10 +7,11 @@
 #include <thread>
 #include <utility>
 
+#include "app/settings_form.h"
 #include "dlg_fixture.h"
 #include "journal/journal.h"
 #include "lock_holder.h"
-#include "ui/page_call.h"
+#include "loop/page_call.h"
 
 namespace ostrel::test {
 namespace {
@@ -39,13 +40,13 @@ class JournalTest : public DlgFixture {
   }
 
   void WriteJournalFile(const std::string& bytes) {
-    std::ofstream(dlg->journalPath, std::ios::binary) << bytes;
+    std::ofstream(dlg->journal->path, std::ios::binary) << bytes;
   }
 };
 
 TEST_F(JournalTest, RecordIsTimestampTabTextCrLfAfterOneMark) {
-  dlg->WriteJournal("Начало программы");
-  dlg->WriteJournal("Конец программы");
+  dlg->journal->WriteJournal("Начало программы");
+  dlg->journal->WriteJournal("Конец программы");
   const std::string bytes = JournalBytes();
   const std::regex format(
       "\xEF\xBB\xBF"
@@ -53,8 +54,8 @@ TEST_F(JournalTest, RecordIsTimestampTabTextCrLfAfterOneMark) {
       "(\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d)\tКонец программы\r\n");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(bytes, match, format)) << bytes;
-  EXPECT_EQ(std::filesystem::path(dlg->journalPath).parent_path(), dlg->paths.logDir);
-  EXPECT_TRUE(std::regex_match(std::filesystem::path(dlg->journalPath).filename().string(),
+  EXPECT_EQ(std::filesystem::path(dlg->journal->path).parent_path(), dlg->paths.logDir);
+  EXPECT_TRUE(std::regex_match(std::filesystem::path(dlg->journal->path).filename().string(),
                                std::regex("log_\\d\\d\\.\\d\\d\\.\\d{4}\\.txt")));
   EXPECT_EQ(PageRecords(),
             (std::vector<std::string>{AppendLogCall(match[1].str() + "\tНачало программы"),
@@ -66,7 +67,7 @@ TEST_F(JournalTest, RecordsKeepTheirCallOrderInFileAndPage) {
   for (int i = 0; i < 20; ++i)
     texts.push_back("запись " + std::to_string(i));
   for (const auto& text : texts)
-    dlg->WriteJournal(text);
+    dlg->journal->WriteJournal(text);
   EXPECT_EQ(FileTexts(), texts);
   const auto records = PageRecords();
   ASSERT_EQ(records.size(), texts.size());
@@ -84,7 +85,7 @@ TEST_F(JournalTest, TextIsStoredByteForByte) {
       "",
   };
   for (const auto& text : texts)
-    dlg->WriteJournal(text);
+    dlg->journal->WriteJournal(text);
   std::string expected;
   for (const auto& text : texts)
     expected += "\t" + text + "\r\n";
@@ -98,8 +99,8 @@ TEST_F(JournalTest, TextIsStoredByteForByte) {
 
 TEST_F(JournalTest, ARunPastMidnightKeepsTheFileItStartedWith) {
   // The name is fixed when the window is made; a later day's records still go there.
-  dlg->journalPath = dlg->paths.logDir + "/log_05.03.2008.txt";
-  dlg->WriteJournal("после полуночи");
+  dlg->journal->path = dlg->paths.logDir + "/log_05.03.2008.txt";
+  dlg->journal->WriteJournal("после полуночи");
   EXPECT_EQ(FileTexts(), std::vector<std::string>{"после полуночи"});
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dlg->paths.logDir)) {
@@ -109,11 +110,11 @@ TEST_F(JournalTest, ARunPastMidnightKeepsTheFileItStartedWith) {
 }
 
 TEST_F(JournalTest, AJournalHeldByAnotherWriterGetsNoRecordButThePageDoes) {
-  dlg->WriteJournal("до");
+  dlg->journal->WriteJournal("до");
   const std::string before = JournalBytes();
   {
-    LockHolder otherWriter(dlg->journalPath);
-    dlg->WriteJournal("во время");
+    LockHolder otherWriter(dlg->journal->path);
+    dlg->journal->WriteJournal("во время");
   }
   EXPECT_EQ(JournalBytes(), before);
   EXPECT_TRUE(shell.errors.empty());
@@ -122,15 +123,15 @@ TEST_F(JournalTest, AJournalHeldByAnotherWriterGetsNoRecordButThePageDoes) {
 }
 
 TEST_F(JournalTest, AMissingLogFolderKeepsTheRecordFromTheFileOnly) {
-  dlg->journalPath = sandbox.Path("no-such-folder/log.txt");
-  dlg->WriteJournal("текст");
+  dlg->journal->path = sandbox.Path("no-such-folder/log.txt");
+  dlg->journal->WriteJournal("текст");
   EXPECT_TRUE(shell.errors.empty());
   EXPECT_EQ(PageRecords().size(), 1u);
 }
 
 TEST_F(JournalTest, AWriteErrorShowsTheFileErrorAndKeepsTheRecordFromThePage) {
-  dlg->journalPath = "/dev/full";
-  dlg->WriteJournal("текст");
+  dlg->journal->path = "/dev/full";
+  dlg->journal->WriteJournal("текст");
   EXPECT_EQ(shell.errors,
             (std::vector<std::pair<std::string, std::string>>{
                 {"Ошибка при операции с журналом", "Disk full while accessing /dev/full."}}));
@@ -146,7 +147,7 @@ class FailingPage : public FakePage {
 TEST_F(JournalTest, AnyOtherFailureShowsTheUnknownErrorBox) {
   FailingPage failing;
   dlg->Attach(&failing, &shell);
-  dlg->WriteJournal("текст");
+  dlg->journal->WriteJournal("текст");
   EXPECT_EQ(shell.errors, (std::vector<std::pair<std::string, std::string>>{
                               {"Ошибка при операции с журналом",
                                "Произошла неопознанная ошибка при операции с журналом."}}));
@@ -159,7 +160,7 @@ TEST_F(JournalTest, TheWorkersTextsArriveInPostingOrder) {
       PostJournalText(dlg->messages, "worker " + std::to_string(i));
   });
   worker.join();
-  dlg->messages.Post({WM_JOURNAL_TEXT, 0, 0, std::nullopt});  // a null text is ignored
+  dlg->messages.Post(JournalTextMessage{std::nullopt});  // a null text is ignored
   DrainMessages();
   std::vector<std::string> expected;
   for (int i = 0; i < 50; ++i)
@@ -174,8 +175,8 @@ TEST_F(JournalTest, TailShowsTheLastNNonEmptyRecordsOldestFirst) {
     bytes += "05.03.2008 14:07:09\tзапись " + std::to_string(i) + "\r\n\r\n";
   }
   WriteJournalFile(bytes);
-  dlg->settings.lastLogRecords = 10;
-  dlg->LoadJournalTail();
+  dlg->form->settings.lastLogRecords = 10;
+  dlg->journal->LoadJournalTail(dlg->form->settings.lastLogRecords);
   std::vector<std::string> expected;
   for (int i = 16; i <= 25; ++i) {
     expected.push_back(AppendLogCall("05.03.2008 14:07:09\tзапись " + std::to_string(i)));
@@ -190,14 +191,14 @@ TEST_F(JournalTest, TailOfFewerRecordsShowsThemAllAndNOfZeroOrLessNothing) {
   const std::pair<int, std::size_t> cases[] = {{10, 3}, {2, 2}, {0, 0}, {-1, 0}};
   for (const auto& [n, shown] : cases) {
     page.scripts.clear();
-    dlg->settings.lastLogRecords = n;
-    dlg->LoadJournalTail();
+    dlg->form->settings.lastLogRecords = n;
+    dlg->journal->LoadJournalTail(dlg->form->settings.lastLogRecords);
     EXPECT_EQ(PageRecords().size(), shown) << "N = " << n;
   }
 }
 
 TEST_F(JournalTest, TailOfAMissingJournalShowsNothing) {
-  dlg->LoadJournalTail();
+  dlg->journal->LoadJournalTail(dlg->form->settings.lastLogRecords);
   EXPECT_TRUE(PageRecords().empty());
   EXPECT_TRUE(shell.errors.empty());
   EXPECT_EQ(shell.waitCursorDepth, 0);

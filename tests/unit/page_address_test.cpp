@@ -1,4 +1,4 @@
-#include "ui/page_address.h"
+#include "loop/page_address.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "ui/page_call.h"
+#include "loop/page_call.h"
 
 #include <gtest/gtest.h>
 

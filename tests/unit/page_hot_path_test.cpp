@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/local_time.h"
+#include "queue/queue_controller.h"
 #include "queue_fixture.h"
 #include "recording_host.h"
 #include "ui/bridge_page.h"
+#include "upload/upload_controller.h"
 
 namespace ostrel::test {
 namespace {
@@ -30,10 +32,10 @@ class PageHotPathTest : public QueueFixture {
 };
 
 TEST_F(PageHotPathTest, AnAddAndProgressMessagesMakeNoBlockingPageRead) {
-  dlg->AddImageFile(Image("IMG_0001.jpg"));
-  dlg->runStartTime = NowSeconds();
+  dlg->queue->AddImageFile(Image("IMG_0001.jpg"));
+  dlg->upload->runStartTime = NowSeconds();
   for (int i = 0; i < 3; ++i)
-    dlg->messages.Post({WM_UPLOAD_PROGRESS, 0, 100, std::nullopt});
+    dlg->messages.Post(UploadProgressMessage{0, 100});
   DrainMessages();
   EXPECT_EQ(host.evaluations, std::vector<std::string>{});
 

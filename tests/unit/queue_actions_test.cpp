@@ -2,9 +2,10 @@
 
 #include <filesystem>
 
+#include "loop/page_call.h"
+#include "queue/queue_controller.h"
 #include "queue/queue_file.h"
 #include "queue_fixture.h"
-#include "ui/page_call.h"
 
 namespace ostrel {
 namespace {
@@ -15,7 +16,7 @@ class QueueActionsTest : public test::QueueFixture {
  protected:
   // Adds an image and returns its entry name.
   std::string Add(const std::string& name) {
-    dlg->AddImageFile(Image(name));
+    dlg->queue->AddImageFile(Image(name));
     return UploadNames().at(UploadNames().size() - 2);
   }
   ClickedElement DeleteButton(const std::string& entry) {
@@ -36,9 +37,9 @@ TEST_F(QueueActionsTest, DeletingAnEntryRemovesItsFilesItemCountAndListLine) {
   dlg->DispatchClick(DeleteButton(gone));
 
   EXPECT_EQ(UploadNames(), (Strings{keep, keep + ".bmp"}));
-  EXPECT_EQ(dlg->queuedCount, 1);
-  EXPECT_EQ(dlg->queuedBytes, keptBytes);
-  EXPECT_EQ(dlg->queueList.size(), 1u);
+  EXPECT_EQ(dlg->queue->book().count(), 1);
+  EXPECT_EQ(dlg->queue->book().bytes(), keptBytes);
+  EXPECT_EQ(dlg->queue->book().list().size(), 1u);
   EXPECT_EQ(LastText(), "Файл: \"" + image + "\" удален из загрузки");
   EXPECT_EQ(page.CallsOf("RemoveImage"), (Strings{RemoveImageCall(gone)}));
   EXPECT_EQ(Summary(), "0 (0 b) файлов  из 1 (" + std::to_string(keptBytes) + " b)");
@@ -78,7 +79,7 @@ TEST_F(QueueActionsTest, ReportsEachWayADeleteFailsWithTheCode) {
                             sandbox.Path("photos/no-preview.jpg") + "\" произошла ошибка: " +
                             UploadPath(noPreview + ".bmp") + " was not found.; Код: 2 ");
   EXPECT_EQ(UploadNames(), (Strings{"5_0.txt", "5_0.txt.bmp"}));
-  EXPECT_EQ(dlg->queuedCount, 2);
+  EXPECT_EQ(dlg->queue->book().count(), 2);
   EXPECT_TRUE(page.CallsOf("RemoveImage").empty());
 }
 
@@ -123,22 +124,22 @@ TEST_F(QueueActionsTest, OpensFilesWithTheDefaultProgram) {
 
 TEST_F(QueueActionsTest, TheWorkersMessagesRemoveAndBlockItems) {
   const std::string image = Image("A.jpg");
-  dlg->AddImageFile(image);
-  const std::string lower = dlg->queueList.at(0);
+  dlg->queue->AddImageFile(image);
+  const std::string lower = dlg->queue->book().list().at(0);
 
   // A path that no longer exists leaves the list as it is.
   std::filesystem::rename(image, image + ".moved");
-  dlg->DispatchMessage({WM_REMOVE_IMAGE, 1, 0, image});
-  EXPECT_EQ(dlg->queueList, (Strings{lower}));
+  dlg->DispatchMessage(RemoveImageMessage{RemoveImageMessage::Named::kImagePath, image});
+  EXPECT_EQ(dlg->queue->book().list(), (Strings{lower}));
   std::filesystem::rename(image + ".moved", image);
-  dlg->DispatchMessage({WM_REMOVE_IMAGE, 1, 0, image});
-  EXPECT_TRUE(dlg->queueList.empty());
-  EXPECT_EQ(dlg->queuedCount, 1);  // the upload is counted elsewhere
+  dlg->DispatchMessage(RemoveImageMessage{RemoveImageMessage::Named::kImagePath, image});
+  EXPECT_TRUE(dlg->queue->book().list().empty());
+  EXPECT_EQ(dlg->queue->book().count(), 1);  // the upload is counted elsewhere
 
-  dlg->DispatchMessage({WM_REMOVE_IMAGE, 0, 0, std::string("1_0.txt")});
-  dlg->DispatchMessage({WM_BLOCK_IMAGE, 0, 0, std::string("1_0.txt")});
-  dlg->DispatchMessage({WM_BLOCK_IMAGE, 1, 0, std::string("1_0.txt")});
-  dlg->DispatchMessage({WM_BLOCK_IMAGE, 1, 0, std::nullopt});
+  dlg->DispatchMessage(RemoveImageMessage{RemoveImageMessage::Named::kEntry, "1_0.txt"});
+  dlg->DispatchMessage(BlockImageMessage{false, "1_0.txt"});
+  dlg->DispatchMessage(BlockImageMessage{true, "1_0.txt"});
+  dlg->DispatchMessage(BlockImageMessage{true, std::nullopt});
   EXPECT_EQ(page.CallsOf("RemoveImage"), (Strings{RemoveImageCall("1_0.txt")}));
   EXPECT_EQ(page.CallsOf("BlockImage"),
             (Strings{BlockImageCall(false, "1_0.txt"), BlockImageCall(true, "1_0.txt")}));

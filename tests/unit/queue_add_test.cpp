@@ -3,10 +3,11 @@
 #include <filesystem>
 
 #include "image_decoder.h"
+#include "loop/page_call.h"
+#include "queue/queue_controller.h"
 #include "queue/queue_summary.h"
 #include "queue/queue_text.h"
 #include "queue_fixture.h"
-#include "ui/page_call.h"
 
 namespace ostrel {
 namespace {
@@ -17,7 +18,7 @@ class QueueAddTest : public test::QueueFixture {};
 
 TEST_F(QueueAddTest, WritesPreviewQueueFilePageItemCountersAndJournal) {
   const std::string image = Image("IMG_0001.JPG", 400, 300);
-  dlg->AddImageFile(image);
+  dlg->queue->AddImageFile(image);
 
   EXPECT_EQ(UploadNames(), (Strings{"1213012345_0.txt", "1213012345_0.txt.bmp"}));
   EXPECT_EQ(UploadBytes("1213012345_0.txt"), "\xEF\xBB\xBF" + image + "\r\n");
@@ -31,10 +32,10 @@ TEST_F(QueueAddTest, WritesPreviewQueueFilePageItemCountersAndJournal) {
   EXPECT_EQ(page.CallsOf("AppendImage"),
             (Strings{AppendImageCall("1213012345_0.txt", image,
                                      "ostrel://app/Upload/1213012345_0.txt.bmp")}));
-  EXPECT_EQ(dlg->queuedCount, 1);
-  EXPECT_EQ(dlg->queuedBytes, sandbox.ReadFile("photos/IMG_0001.JPG").size());
-  EXPECT_EQ(dlg->queueList, (Strings{LowerAsciiLetters(image)}));
-  EXPECT_EQ(Summary(), "0 (0 b) файлов  из 1 " + SizeText(dlg->queuedBytes));
+  EXPECT_EQ(dlg->queue->book().count(), 1);
+  EXPECT_EQ(dlg->queue->book().bytes(), sandbox.ReadFile("photos/IMG_0001.JPG").size());
+  EXPECT_EQ(dlg->queue->book().list(), (Strings{LowerAsciiLetters(image)}));
+  EXPECT_EQ(Summary(), "0 (0 b) файлов  из 1 " + SizeText(dlg->queue->book().bytes()));
   EXPECT_EQ(JournalTexts(), (Strings{"Добавлен файл: \"" + image + "\" для загрузки."}));
   EXPECT_EQ(shell.maxWaitCursorDepth, 1);
   EXPECT_EQ(shell.waitCursorDepth, 0);
@@ -44,12 +45,13 @@ TEST_F(QueueAddTest, RefusesAQueuedPathFoldingOnlyLettersAToZ) {
   const std::string latin = Image("Photos/IMG_1.JPG");
   const std::string cyrillic = Image("Фото/снимок.jpg");
   const std::string cyrillicUpper = Image("ФОТО/снимок.jpg");
-  dlg->AddImageFile(latin);
-  dlg->AddImageFile(sandbox.Path("photos/photos/img_1.jpg"));  // need not exist: refused first
-  dlg->AddImageFile(cyrillic);
-  dlg->AddImageFile(cyrillicUpper);
+  dlg->queue->AddImageFile(latin);
+  dlg->queue->AddImageFile(
+      sandbox.Path("photos/photos/img_1.jpg"));  // need not exist: refused first
+  dlg->queue->AddImageFile(cyrillic);
+  dlg->queue->AddImageFile(cyrillicUpper);
 
-  EXPECT_EQ(dlg->queuedCount, 3);
+  EXPECT_EQ(dlg->queue->book().count(), 3);
   EXPECT_EQ(JournalTexts(), (Strings{"Добавлен файл: \"" + latin + "\" для загрузки.",
                                      "Файл: \"" + sandbox.Path("photos/photos/img_1.jpg") +
                                          "\" уже есть в списке загрузки.",
@@ -59,10 +61,10 @@ TEST_F(QueueAddTest, RefusesAQueuedPathFoldingOnlyLettersAToZ) {
 
 TEST_F(QueueAddTest, NumbersEntriesOfOneSecondAndSkipsNamesInUse) {
   WriteUpload("1213012345_1.txt", "left by someone");
-  dlg->AddImageFile(Image("a.jpg"));
-  dlg->AddImageFile(Image("b.jpg"));
+  dlg->queue->AddImageFile(Image("a.jpg"));
+  dlg->queue->AddImageFile(Image("b.jpg"));
   now += 1;
-  dlg->AddImageFile(Image("c.jpg"));
+  dlg->queue->AddImageFile(Image("c.jpg"));
   EXPECT_EQ(UploadNames(), (Strings{"1213012345_0.txt", "1213012345_0.txt.bmp", "1213012345_1.txt",
                                     "1213012345_2.txt", "1213012345_2.txt.bmp", "1213012346_0.txt",
                                     "1213012346_0.txt.bmp"}));
@@ -70,16 +72,16 @@ TEST_F(QueueAddTest, NumbersEntriesOfOneSecondAndSkipsNamesInUse) {
 
 TEST_F(QueueAddTest, WritesTheTimeAsTheLowThirtyTwoBitsSigned) {
   now = (std::int64_t{1} << 32) + 5;
-  dlg->AddImageFile(Image("a.jpg"));
+  dlg->queue->AddImageFile(Image("a.jpg"));
   now = std::int64_t{3000000000};  // beyond 2038: negative in 32 bits
-  dlg->AddImageFile(Image("b.jpg"));
+  dlg->queue->AddImageFile(Image("b.jpg"));
   EXPECT_EQ(UploadNames(),
             (Strings{"-1294967296_0.txt", "-1294967296_0.txt.bmp", "5_0.txt", "5_0.txt.bmp"}));
 }
 
 TEST_F(QueueAddTest, PassesOverOtherFileTypesSilently) {
   for (const char* name : {"photo.jpeg", "photo.png", "photo.jpg.txt", "jpg", "photo.bmp"}) {
-    dlg->AddImageFile(Image(name));
+    dlg->queue->AddImageFile(Image(name));
   }
   EXPECT_TRUE(UploadNames().empty());
   EXPECT_TRUE(JournalTexts().empty());
@@ -101,30 +103,30 @@ TEST_F(QueueAddTest, APreviewFailureAddsNothingAndNamesItsCause) {
   };
   for (const Row& row : rows) {
     const std::string path = File(row.name, row.bytes);
-    dlg->AddImageFile(path);
+    dlg->queue->AddImageFile(path);
     EXPECT_EQ(JournalTexts().back(), "Ошибка при создании изображения предпросмотра для файла: " +
                                          path + " : " + row.cause)
         << row.name;
   }
   EXPECT_TRUE(UploadNames().empty());
   EXPECT_TRUE(page.CallsOf("AppendImage").empty());
-  EXPECT_EQ(dlg->queuedCount, 0);
-  EXPECT_TRUE(dlg->queueList.empty());
+  EXPECT_EQ(dlg->queue->book().count(), 0);
+  EXPECT_TRUE(dlg->queue->book().list().empty());
 }
 
 TEST_F(QueueAddTest, AQueueFolderThatCannotBeWrittenIsAPreviewFailure) {
   const std::string image = Image("a.jpg");
   std::filesystem::remove_all(dlg->paths.uploadDir);
   sandbox.WriteFile("data/TALVERMARK/ostrel/Upload", "a file where the folder should be");
-  dlg->AddImageFile(image);
+  dlg->queue->AddImageFile(image);
   EXPECT_EQ(JournalTexts(), (Strings{"Ошибка при создании изображения предпросмотра для файла: " +
                                      image + " : не удалось записать файл предпросмотра"}));
-  EXPECT_EQ(dlg->queuedCount, 0);
+  EXPECT_EQ(dlg->queue->book().count(), 0);
 }
 
 TEST_F(QueueAddTest, AMissingImageIsAFileErrorOfItsPath) {
   const std::string missing = sandbox.Path("photos/gone.jpg");
-  dlg->AddImageFile(missing);
+  dlg->queue->AddImageFile(missing);
   EXPECT_EQ(JournalTexts(), (Strings{"Произошла ошибка при добавлении файла: \"" + missing +
                                      "\" для загрузки. Причина: " + missing + " was not found."}));
   EXPECT_TRUE(UploadNames().empty());
@@ -132,14 +134,14 @@ TEST_F(QueueAddTest, AMissingImageIsAFileErrorOfItsPath) {
 
 TEST_F(QueueAddTest, KeepsACharacterBeyondTheBasicPlaneAsOrdinaryUtf8) {
   const std::string image = Image("📷 отпуск/IMG_7.jpg");
-  dlg->AddImageFile(image);
+  dlg->queue->AddImageFile(image);
   EXPECT_EQ(UploadBytes("1213012345_0.txt"), "\xEF\xBB\xBF" + image + "\r\n");
   EXPECT_NE(image.find("\xF0\x9F\x93\xB7"), std::string::npos);
 
   Restart();
-  dlg->RestoreQueue();
+  dlg->queue->RestoreQueue();
   ASSERT_EQ(page.CallsOf("AppendImage").size(), 1u);
-  EXPECT_EQ(dlg->queueList, (Strings{LowerAsciiLetters(image)}));
+  EXPECT_EQ(dlg->queue->book().list(), (Strings{LowerAsciiLetters(image)}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "queue/queue_controller.h"
 #include "queue_fixture.h"
 
 namespace ostrel {
@@ -44,13 +45,13 @@ TEST_F(QueueAddingTest, AFolderAddsItsJpegFilesInNameOrderWithoutSubfolders) {
   dlg->DispatchClick(WithId("addFolder"));
   dlg->DispatchClick(WithId("addFolder"));
   EXPECT_EQ(AppendedImages(), (Strings{img1, img2, img10}));
-  EXPECT_EQ(dlg->queuedCount, 3);
+  EXPECT_EQ(dlg->queue->book().count(), 3);
 }
 
 TEST_F(QueueAddingTest, ADropAddsFoldersAndFilesInListOrder) {
   const std::string inFolder1 = Image("set/1.jpg"), inFolder2 = Image("set/2.jpg");
   const std::string loose1 = Image("z.jpg"), loose2 = Image("b.jpg");
-  dlg->AddDroppedFiles(
+  dlg->queue->AddDroppedFiles(
       {sandbox.Path("photos/set"), loose1, sandbox.Path("photos/none.jpg"), loose2, loose1});
   EXPECT_EQ(AppendedImages(), (Strings{inFolder1, inFolder2, loose1, loose2}));
   // The path that is gone says nothing; the second drop of z.jpg is a duplicate.
@@ -65,17 +66,17 @@ TEST_F(QueueAddingTest, MessagesRunBetweenFilesAndAClosingWindowEndsAFolder) {
   shell.waiting = [] { return true; };
   shell.onHandleMessage = [&] {
     ++handled;
-    dlg->closing = true;
+    dlg->services.closing = true;
   };
 
-  dlg->AddImageFolder(sandbox.Path("photos/f"));
+  dlg->queue->AddImageFolder(sandbox.Path("photos/f"));
   EXPECT_EQ(handled, 1);
-  EXPECT_EQ(dlg->queuedCount, 1);
+  EXPECT_EQ(dlg->queue->book().count(), 1);
 
   // A drop goes on over its list; only the handling of messages stops.
-  dlg->AddDroppedFiles({sandbox.Path("photos/d1.jpg"), sandbox.Path("photos/d2.jpg")});
+  dlg->queue->AddDroppedFiles({sandbox.Path("photos/d1.jpg"), sandbox.Path("photos/d2.jpg")});
   EXPECT_EQ(handled, 1);
-  EXPECT_EQ(dlg->queuedCount, 3);
+  EXPECT_EQ(dlg->queue->book().count(), 3);
   // Nothing the pool made ahead is left behind.
   for (const std::string& name : UploadNames())
     EXPECT_NE(name.front(), '.') << name;
@@ -103,8 +104,13 @@ class PreviewPoolEquivalenceTest : public QueueAddingTest {
     return scripts;
   }
   QueueOutcome Outcome() {
-    QueueOutcome outcome{JournalTexts(), Scripts(),        UploadNames(),   {},
-                         dlg->queueList, dlg->queuedCount, dlg->queuedBytes};
+    QueueOutcome outcome{JournalTexts(),
+                         Scripts(),
+                         UploadNames(),
+                         {},
+                         dlg->queue->book().list(),
+                         dlg->queue->book().count(),
+                         dlg->queue->book().bytes()};
     for (const std::string& name : outcome.names)
       outcome.contents.push_back(UploadBytes(name));
     return outcome;
@@ -129,16 +135,16 @@ TEST_F(PreviewPoolEquivalenceTest, AFolderGivesWhatAddingItsFilesOneByOneGives) 
     }
   }
   const std::string queuedBefore = Image("set/img_3.jpg", 50, 50);
-  auto addQueuedBefore = [&] { dlg->AddImageFile(queuedBefore); };
+  auto addQueuedBefore = [&] { dlg->queue->AddImageFile(queuedBefore); };
 
   addQueuedBefore();
-  dlg->AddImageFolder(sandbox.Path("photos/set"));
+  dlg->queue->AddImageFolder(sandbox.Path("photos/set"));
   const QueueOutcome pooled = Outcome();
 
   Clear();
   addQueuedBefore();
   for (const std::string& image : listing)
-    dlg->AddImageFile(image);
+    dlg->queue->AddImageFile(image);
   const QueueOutcome oneByOne = Outcome();
 
   EXPECT_EQ(pooled.journal, oneByOne.journal);

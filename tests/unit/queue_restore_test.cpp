@@ -4,10 +4,11 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "loop/page_call.h"
+#include "queue/queue_controller.h"
 #include "queue/queue_file.h"
 #include "queue_fixture.h"
 #include "scoped_env.h"
-#include "ui/page_call.h"
 
 namespace ostrel {
 namespace {
@@ -29,16 +30,16 @@ TEST_F(QueueRestoreTest, ShowsAndCountsEveryEntryInNameOrder) {
   WriteUpload("notes.log", "not a queue file");
   sandbox.WriteFile("data/TALVERMARK/ostrel/Upload/folder.txt/x", "a folder is passed over");
 
-  dlg->RestoreQueue();
+  dlg->queue->RestoreQueue();
 
   EXPECT_EQ(page.CallsOf("AppendImage"),
             (Strings{AppendCall("999_0.txt", a), AppendCall("1000_9.txt", b),
                      AppendCall("1000_10.txt", a)}));
-  EXPECT_EQ(dlg->queuedCount, 3);
+  EXPECT_EQ(dlg->queue->book().count(), 3);
   const std::uint64_t sizeA = sandbox.ReadFile("photos/a.jpg").size();
-  EXPECT_EQ(dlg->queuedBytes, 2 * sizeA + sandbox.ReadFile("photos/B.jpg").size());
-  EXPECT_EQ(dlg->queueList.size(), 3u);
-  EXPECT_EQ(dlg->queueList[0], dlg->queueList[2]);
+  EXPECT_EQ(dlg->queue->book().bytes(), 2 * sizeA + sandbox.ReadFile("photos/B.jpg").size());
+  EXPECT_EQ(dlg->queue->book().list().size(), 3u);
+  EXPECT_EQ(dlg->queue->book().list()[0], dlg->queue->book().list()[2]);
   EXPECT_TRUE(JournalTexts().empty());
 }
 
@@ -49,7 +50,7 @@ TEST_F(QueueRestoreTest, ReportsBadEntriesAndLeavesTheirFiles) {
   WriteUpload("1_2.txt", "\xEF\xBB\xBF");
   WriteUpload("1_3.txt", "\xEF\xBB\xBF\r\n" + Image("a.jpg") + "\r\n");
 
-  dlg->RestoreQueue();
+  dlg->queue->RestoreQueue();
 
   const std::string invalid =
       "Ошибка при доступе к файлу для загрузки: An invalid file handle "
@@ -59,7 +60,7 @@ TEST_F(QueueRestoreTest, ReportsBadEntriesAndLeavesTheirFiles) {
                      invalid + UploadPath("1_1.txt") + ".", invalid + UploadPath("1_2.txt") + ".",
                      invalid + UploadPath("1_3.txt") + "."}));
   EXPECT_TRUE(page.CallsOf("AppendImage").empty());
-  EXPECT_EQ(dlg->queuedCount, 0);
+  EXPECT_EQ(dlg->queue->book().count(), 0);
   EXPECT_EQ(UploadNames(), (Strings{"1_0.txt", "1_1.txt", "1_2.txt", "1_3.txt"}));
 }
 
@@ -81,7 +82,7 @@ TEST_F(QueueRestoreTest, ReadsEveryEncodingAQueueFileMayHave) {
   WriteUpload("1_2.txt", "\xEF\xBB\xBF" + perUnit + "\r\n");
   WriteUpload("1_3.txt", image + "\n");  // no mark: the locale's charset, here UTF-8
 
-  dlg->RestoreQueue();
+  dlg->queue->RestoreQueue();
 
   EXPECT_EQ(page.CallsOf("AppendImage"),
             (Strings{AppendCall("1_0.txt", image), AppendCall("1_1.txt", image),
@@ -102,7 +103,7 @@ TEST_F(QueueRestoreTest, ReadsAFileWithoutAMarkInTheLocaleCharset) {
   {
     test::ScopedEnv path("LOCPATH", locales.c_str());
     test::ScopedEnv charset("LC_ALL", "ru_RU.CP1251");
-    dlg->RestoreQueue();
+    dlg->queue->RestoreQueue();
   }
   EXPECT_EQ(page.CallsOf("AppendImage"), (Strings{AppendCall("1_0.txt", image)}));
 }
@@ -116,21 +117,21 @@ TEST_F(QueueRestoreTest, AClosingWindowEndsTheRestoreAfterTheCurrentEntry) {
   shell.waiting = [] { return true; };
   shell.onHandleMessage = [&] {
     ++handled;
-    dlg->closing = true;
+    dlg->services.closing = true;
   };
 
-  dlg->RestoreQueue();
+  dlg->queue->RestoreQueue();
 
   EXPECT_EQ(handled, 1);
   EXPECT_EQ(page.CallsOf("AppendImage"), (Strings{AppendCall("1_0.txt", image)}));
-  EXPECT_EQ(dlg->queuedCount, 1);
+  EXPECT_EQ(dlg->queue->book().count(), 1);
 }
 
 TEST_F(QueueRestoreTest, RemovesTemporaryFilesACrashLeftBehind) {
   WriteUpload(".1_0.txt.Ab12Cd.tmp", "\xEF\xBB\xBF/half");
   WriteUpload(".preview-77-3.tmp", "BM");
   WriteUpload("keep.tmp", "not ours");
-  dlg->RestoreQueue();
+  dlg->queue->RestoreQueue();
   EXPECT_EQ(UploadNames(), (Strings{"keep.tmp"}));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "queue/queue_controller.h"
 #include "queue_fixture.h"
 
 namespace ostrel {
@@ -52,16 +53,17 @@ TEST(QueueSummaryText, JoinsCountsSizesAndTheWord) {
 class QueueSummaryPageTest : public test::QueueFixture {};
 
 TEST_F(QueueSummaryPageTest, WritesTheOneFilesSizeElementOnly) {
-  dlg->uploadedCount = 1;
-  dlg->uploadedBytes = 1024;
-  dlg->queuedCount = 11;
-  dlg->queuedBytes = 1025;
-  dlg->UpdateQueueSummary();
+  QueueBook& book = dlg->queue->book();
+  book.Add("/photos/big.jpg", 1025);
+  for (int i = 0; i < 10; ++i)
+    book.Add("/photos/empty" + std::to_string(i) + ".jpg", 0);
+  book.CountUploaded(1, 1024);
+  dlg->queue->UpdateQueueSummary();
   EXPECT_EQ(Summary(), "1 (1024 b) файл  из 11 (1.00 Kb)");
 
   page.elements["FilesSize"].innerHtml = "old";
   page.elements["FilesSize"].count = 2;
-  dlg->UpdateQueueSummary();
+  dlg->queue->UpdateQueueSummary();
   EXPECT_EQ(page.elements["FilesSize"].innerHtml, "old");
 }
 

@@ -41,15 +41,15 @@ TEST(ReplyScanTest, ElementTextAndErrorText) {
 
 TEST(ReplyScanTest, SuccessNeedsUserAlbumFtpHostAndSomeHttpAddress) {
   UploadTarget target{"1", "2", "h", "", "", "", "http://:/p", "Basic Og=="};
-  EXPECT_TRUE(AuthorizationSucceeded(target));
+  EXPECT_TRUE(TargetComplete(target, TargetUse::kAuthorization));
   for (std::string UploadTarget::*field :
        {&UploadTarget::uid, &UploadTarget::aid, &UploadTarget::ftpHost}) {
     UploadTarget missing = target;
     missing.*field = "";
-    EXPECT_FALSE(AuthorizationSucceeded(missing));
+    EXPECT_FALSE(TargetComplete(missing, TargetUse::kAuthorization));
   }
   target.httpUrl = "http://:";
-  EXPECT_FALSE(AuthorizationSucceeded(target));
+  EXPECT_FALSE(TargetComplete(target, TargetUse::kAuthorization));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/settings_form.h"
 #include "dlg_fixture.h"
+#include "journal/journal.h"
 
 namespace ostrel::test {
 namespace {
@@ -33,58 +35,58 @@ class SettingsTest : public DlgFixture {
 };
 
 TEST_F(SettingsTest, AnEmptyProfileGivesTheDefaults) {
-  EXPECT_EQ(dlg->installation.serviceCredential, "client:key");
-  EXPECT_EQ(dlg->authServer, "http://auth.test/");
-  EXPECT_EQ(dlg->authLogin, "");
-  EXPECT_EQ(dlg->authPassword, "");
-  EXPECT_EQ(dlg->saveLoginPassword, 0);
-  EXPECT_EQ(dlg->settings.useHttp, 0);
-  EXPECT_EQ(dlg->settings.ftpPassive, 1);
-  EXPECT_EQ(dlg->settings.lastLogRecords, 10);
-  EXPECT_EQ(dlg->settings.lastLogRecordsText, "10");
+  EXPECT_EQ(dlg->form->installation.serviceCredential, "client:key");
+  EXPECT_EQ(dlg->form->authServer, "http://auth.test/");
+  EXPECT_EQ(dlg->form->authLogin, "");
+  EXPECT_EQ(dlg->form->authPassword, "");
+  EXPECT_EQ(dlg->form->saveLoginPassword, 0);
+  EXPECT_EQ(dlg->form->settings.useHttp, 0);
+  EXPECT_EQ(dlg->form->settings.ftpPassive, 1);
+  EXPECT_EQ(dlg->form->settings.lastLogRecords, 10);
+  EXPECT_EQ(dlg->form->settings.lastLogRecordsText, "10");
 }
 
 TEST_F(SettingsTest, StoredValuesAreTakenAsStored) {
   MakeDlgWithProfile(
       "[sect1]\nkey1=ann\nkey2=legacy-secret\nkey3=1\nkey4=http://other/\nkey5=0\n"
       "key6=0\nkey7=1\n");
-  EXPECT_EQ(dlg->authLogin, "ann");
-  EXPECT_EQ(dlg->authPassword, "legacy-secret");
-  EXPECT_EQ(dlg->saveLoginPassword, 1);
-  EXPECT_EQ(dlg->authServer, "http://other/");
-  EXPECT_EQ(dlg->settings.lastLogRecords, 0);
-  EXPECT_EQ(dlg->settings.lastLogRecordsText, "0");
-  EXPECT_EQ(dlg->settings.ftpPassive, 0);
-  EXPECT_EQ(dlg->settings.useHttp, 1);
+  EXPECT_EQ(dlg->form->authLogin, "ann");
+  EXPECT_EQ(dlg->form->authPassword, "legacy-secret");
+  EXPECT_EQ(dlg->form->saveLoginPassword, 1);
+  EXPECT_EQ(dlg->form->authServer, "http://other/");
+  EXPECT_EQ(dlg->form->settings.lastLogRecords, 0);
+  EXPECT_EQ(dlg->form->settings.lastLogRecordsText, "0");
+  EXPECT_EQ(dlg->form->settings.ftpPassive, 0);
+  EXPECT_EQ(dlg->form->settings.useHttp, 1);
 }
 
 TEST_F(SettingsTest, LoginAndPasswordAreReadOnlyWhenKey3IsExactlyOne) {
   for (const char* key3 : {"0", "2", "3"}) {
     MakeDlgWithProfile(std::string("[sect1]\nkey1=ann\nkey2=pw\nkey3=") + key3 + "\n");
-    EXPECT_EQ(dlg->authLogin, "") << key3;
-    EXPECT_EQ(dlg->authPassword, "") << key3;
+    EXPECT_EQ(dlg->form->authLogin, "") << key3;
+    EXPECT_EQ(dlg->form->authPassword, "") << key3;
   }
 }
 
 TEST_F(SettingsTest, UnreadableValuesGiveTheirDefaults) {
   MakeDlgWithProfile("[sect1]\nkey3=yes\nkey5=abc\nkey6=\nkey7=1.5\n");
-  EXPECT_EQ(dlg->saveLoginPassword, 0);
-  EXPECT_EQ(dlg->settings.lastLogRecords, 10);
-  EXPECT_EQ(dlg->settings.ftpPassive, 1);
-  EXPECT_EQ(dlg->settings.useHttp, 0);
+  EXPECT_EQ(dlg->form->saveLoginPassword, 0);
+  EXPECT_EQ(dlg->form->settings.lastLogRecords, 10);
+  EXPECT_EQ(dlg->form->settings.ftpPassive, 1);
+  EXPECT_EQ(dlg->form->settings.useHttp, 0);
 }
 
 TEST_F(SettingsTest, ExchangeWritesAndReadsTheEightBindings) {
   AddForm();
-  dlg->authLogin = "ann";
-  dlg->authPassword = "pw";
-  dlg->authServer = "http://a/";
-  dlg->saveLoginPassword = 3;
-  dlg->authStatus = "<b>ok</b>";
-  dlg->settings.ftpPassive = 0;
-  dlg->settings.useHttp = 1;
-  dlg->settings.lastLogRecordsText = "12";
-  dlg->DoDataExchange(false);
+  dlg->form->authLogin = "ann";
+  dlg->form->authPassword = "pw";
+  dlg->form->authServer = "http://a/";
+  dlg->form->saveLoginPassword = 3;
+  dlg->form->authStatus = "<b>ok</b>";
+  dlg->form->settings.ftpPassive = 0;
+  dlg->form->settings.useHttp = 1;
+  dlg->form->settings.lastLogRecordsText = "12";
+  dlg->form->DoDataExchange(false);
   EXPECT_EQ(page.elements["authLogin"].value, "ann");
   EXPECT_EQ(page.elements["authPassword"].value, "pw");
   EXPECT_EQ(page.elements["authServer"].value, "http://a/");
@@ -100,26 +102,26 @@ TEST_F(SettingsTest, ExchangeWritesAndReadsTheEightBindings) {
   page.elements.erase("authPassword");           // a missing value reads as empty
   page.elements["use_http"].checkState.reset();  // no check box: the field stays
   page.elements.erase("saveLoginPassword");      // missing check box: the field stays
-  dlg->DoDataExchange(true);
-  EXPECT_EQ(dlg->authLogin, "bob");
-  EXPECT_EQ(dlg->authPassword, "");
-  EXPECT_EQ(dlg->authStatus, "status");
-  EXPECT_EQ(dlg->settings.ftpPassive, 2);
-  EXPECT_EQ(dlg->settings.useHttp, 1);
-  EXPECT_EQ(dlg->saveLoginPassword, 3);
+  dlg->form->DoDataExchange(true);
+  EXPECT_EQ(dlg->form->authLogin, "bob");
+  EXPECT_EQ(dlg->form->authPassword, "");
+  EXPECT_EQ(dlg->form->authStatus, "status");
+  EXPECT_EQ(dlg->form->settings.ftpPassive, 2);
+  EXPECT_EQ(dlg->form->settings.useHttp, 1);
+  EXPECT_EQ(dlg->form->saveLoginPassword, 3);
 }
 
 TEST_F(SettingsTest, ExchangeWithoutADocumentDoesNothing) {
   AddForm();
   page.hasDocument = false;
-  dlg->authLogin = "ann";
-  dlg->DoDataExchange(true);
-  EXPECT_EQ(dlg->authLogin, "ann");
+  dlg->form->authLogin = "ann";
+  dlg->form->DoDataExchange(true);
+  EXPECT_EQ(dlg->form->authLogin, "ann");
 }
 
 TEST_F(SettingsTest, SaveNormalisesStoresAndShowsTheJournalAgain) {
   AddForm();
-  dlg->WriteJournal("запись");
+  dlg->journal->WriteJournal("запись");
   page.scripts.clear();
   page.elements["authServer"].value = "Auth.Example\\login";
   page.elements["ConfigLastLogRecords"].value = " 7";
@@ -128,12 +130,12 @@ TEST_F(SettingsTest, SaveNormalisesStoresAndShowsTheJournalAgain) {
   page.elements["saveLoginPassword"].checkState = 1;
   page.elements["authLogin"].value = "bob";
 
-  EXPECT_EQ(dlg->OnSaveConfig(nullptr), 0);
+  EXPECT_EQ(dlg->form->OnSaveConfig(nullptr), 0);
 
   EXPECT_EQ(page.elements["authServer"].value, "http://Auth.Example/login/");
   EXPECT_EQ(page.elements["ConfigLastLogRecords"].value, "7");
   EXPECT_EQ(page.elements["LastLogRecords"].innerHtml, "7");
-  EXPECT_EQ(dlg->settings.lastLogRecords, 7);
+  EXPECT_EQ(dlg->form->settings.lastLogRecords, 7);
   Profile stored(SandboxPaths().profileFile);
   EXPECT_EQ(stored.ReadString("key4", ""), "http://Auth.Example/login/");
   EXPECT_EQ(stored.ReadInt("key5", -1), 7);
@@ -153,7 +155,7 @@ TEST_F(SettingsTest, SavingAnUnusableNumberStoresTen) {
   MakeDlgWithProfile("[sect1]\nkey5=0\n");
   AddForm();
   page.elements["ConfigLastLogRecords"].value = "abc";
-  dlg->OnSaveConfig(nullptr);
+  dlg->form->OnSaveConfig(nullptr);
   EXPECT_EQ(Profile(SandboxPaths().profileFile).ReadInt("key5", -1), 10);
   EXPECT_EQ(page.elements["LastLogRecords"].innerHtml, "10");
 }

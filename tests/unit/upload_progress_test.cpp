@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/local_time.h"
+#include "queue/queue_controller.h"
 #include "queue_fixture.h"
 #include "upload/progress.h"
+#include "upload/upload_controller.h"
 
 namespace ostrel::test {
 namespace {
@@ -51,15 +53,15 @@ TEST(UploadProgress, ComputesPercentSpeedAndFinishingTime) {
 using UploadProgressHandler = QueueFixture;
 
 TEST_F(UploadProgressHandler, CountsTheImageCallsDoProgressAndRefreshesTheSummary) {
-  dlg->queuedCount = 2;
-  dlg->queuedBytes = 10000000000ull;
-  dlg->runStartTime = NowSeconds();
-  dlg->messages.Post({WM_UPLOAD_PROGRESS, 1, 5000000000ull, std::nullopt});
+  dlg->queue->book().Add("/photos/a.jpg", 5000000000ull);
+  dlg->queue->book().Add("/photos/b.jpg", 5000000000ull);
+  dlg->upload->runStartTime = NowSeconds();
+  dlg->messages.Post(UploadProgressMessage{1, 5000000000ull});
   DrainMessages();
 
-  EXPECT_EQ(dlg->uploadedBytes, 5000000000ull);
-  EXPECT_EQ(dlg->uploadedCount, 1);
-  EXPECT_EQ(dlg->runBytes, 5000000000ull);
+  EXPECT_EQ(dlg->queue->book().uploadedBytes(), 5000000000ull);
+  EXPECT_EQ(dlg->queue->book().uploadedCount(), 1);
+  EXPECT_EQ(dlg->upload->runBytes, 5000000000ull);
   const auto calls = page.CallsOf("doProgress");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].rfind("doProgress( 50, '", 0), 0u) << calls[0];
@@ -68,10 +70,10 @@ TEST_F(UploadProgressHandler, CountsTheImageCallsDoProgressAndRefreshesTheSummar
 
 TEST_F(UploadProgressHandler, WithoutADocumentOnlyTheCountersAndSummaryMove) {
   page.hasDocument = false;
-  dlg->queuedBytes = 100;
-  dlg->messages.Post({WM_UPLOAD_PROGRESS, 1, 40, std::nullopt});
+  dlg->queue->book().Add("/photos/a.jpg", 100);
+  dlg->messages.Post(UploadProgressMessage{1, 40});
   DrainMessages();
-  EXPECT_EQ(dlg->uploadedBytes, 40u);
+  EXPECT_EQ(dlg->queue->book().uploadedBytes(), 40u);
   EXPECT_TRUE(page.scripts.empty());
 }
 

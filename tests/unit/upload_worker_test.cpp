@@ -11,10 +11,10 @@
 #include <set>
 #include <thread>
 
+#include "loop/message_queue.h"
 #include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "sandbox.h"
-#include "loop/message_queue.h"
 #include "upload/run_state.h"
 #include "upload/transport.h"
 #include "upload/upload_failure.h"
@@ -120,7 +120,7 @@ class UploadWorkerTest : public ::testing::Test {
         posted_.wait_for(lock, 50ms, [this] { return !messages.Empty(); });
         continue;
       }
-      finished = next->second.id == WM_UPLOAD_FINISHED;
+      finished = next->second.id() == WM_UPLOAD_FINISHED;
       posted.push_back(next->second);
       messages.MarkHandled(next->first);
     }
@@ -131,34 +131,30 @@ class UploadWorkerTest : public ::testing::Test {
   std::vector<std::string> Journal() const {
     std::vector<std::string> texts;
     for (const auto& m : posted) {
-      if (m.id == WM_JOURNAL_TEXT)
-        texts.push_back(*m.text);
+      if (const auto* journal = m.as<JournalTextMessage>())
+        texts.push_back(*journal->text);
     }
     return texts;
   }
+  static std::string Flag(bool on) { return on ? "1" : "0"; }
   // The messages as "BLOCK0 name", "PROGRESS 10", "REMOVE1 path", "JOURNAL text", "FINISHED 1".
   std::vector<std::string> Trace() const {
     std::vector<std::string> out;
     for (const auto& m : posted) {
-      const std::string w = std::to_string(m.wParam);
-      switch (m.id) {
-        case WM_BLOCK_IMAGE:
-          out.push_back("BLOCK" + w + " " + *m.text);
-          break;
-        case WM_REMOVE_IMAGE:
-          out.push_back("REMOVE" + w + " " + *m.text);
-          break;
-        case WM_UPLOAD_PROGRESS:
-          out.push_back("PROGRESS" + w + " " + std::to_string(m.lParam));
-          break;
-        case WM_JOURNAL_TEXT:
-          out.push_back("JOURNAL " + *m.text);
-          break;
-        case WM_UPLOAD_FINISHED:
-          out.push_back("FINISHED " + w);
-          break;
-        default:
-          out.push_back("OTHER");
+      if (const auto* block = m.as<BlockImageMessage>()) {
+        out.push_back("BLOCK" + Flag(block->enable) + " " + *block->entryName);
+      } else if (const auto* remove = m.as<RemoveImageMessage>()) {
+        const bool path = remove->named == RemoveImageMessage::Named::kImagePath;
+        out.push_back("REMOVE" + Flag(path) + " " + *remove->name);
+      } else if (const auto* progress = m.as<UploadProgressMessage>()) {
+        out.push_back("PROGRESS" + std::to_string(progress->images) + " " +
+                      std::to_string(progress->bytes));
+      } else if (const auto* journal = m.as<JournalTextMessage>()) {
+        out.push_back("JOURNAL " + *journal->text);
+      } else if (const auto* finished = m.as<UploadFinishedMessage>()) {
+        out.push_back("FINISHED " + std::to_string(finished->uploadedImages));
+      } else {
+        out.push_back("OTHER");
       }
     }
     return out;
@@ -201,7 +197,8 @@ TEST_F(UploadWorkerTest, OneSuccessPostsItsMessagesInOrderAndRemovesTheEntry) {
                          "JOURNAL Завершаем процесс загрузки.",
                          "FINISHED 1",
                      }));
-  EXPECT_EQ(posted.back().lParam, 7u) << "the finish carries the run id";
+  EXPECT_EQ(posted.back().as<UploadFinishedMessage>()->runId, 7u)
+      << "the finish carries the run id";
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].base, "1213012345_3") << "remote names come from the entry name";
   EXPECT_NE(sent[0].descriptor.find("<DESCRIPTOR for=\"1213012345_3.jpg\">"), std::string::npos);
@@ -298,7 +295,7 @@ TEST_F(UploadWorkerTest, FileFailuresKeepTheEntryQueued) {
   EXPECT_TRUE(Exists("1_1.txt"));
   EXPECT_FALSE(Exists("1_2.txt"));
   for (const auto& m : posted)
-    EXPECT_NE(m.id, WM_UPLOAD_PROGRESS);
+    EXPECT_NE(m.id(), WM_UPLOAD_PROGRESS);
 }
 
 TEST_F(UploadWorkerTest, AStopDuringATransferEndsTheRunWithoutAFailureText) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/page_address.h"
+#include "loop/page_address.h"
 #include "ui/page_host.h"
 
 namespace ostrel {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/text/valid_utf8.h"
+#include "queue/queue_controller.h"
 #include "shell/common/desktop_uri.h"
 #include "shell/common/main_loop.h"
 
@@ -106,7 +107,7 @@ void MainWindow::RunModal() {
     g_printerr("ostrel: the page could not be prepared\n");
   }
   page_->Load(html, PageDocumentUri());
-  dlg_.messages.Post({WM_STARTUP_LOAD, 0, 0, std::nullopt});
+  dlg_.messages.Post(StartupLoadMessage{});
 
   if (!ended_) {
     modalLoop_ = g_main_loop_new(nullptr, FALSE);
@@ -203,7 +204,7 @@ void MainWindow::AddDropTarget() {
       std::make_unique<FileDropTarget>(GTK_WIDGET(view_), [this](std::vector<std::string> paths) {
         // The drop is finished first; the files are added on the next turn of the loop.
         Later([this, paths = std::move(paths)] {
-          Enter([this, paths] { dlg_.AddDroppedFiles(paths); });
+          Enter([this, paths] { dlg_.queue->AddDroppedFiles(paths); });
         });
       });
 }
@@ -242,7 +243,7 @@ void MainWindow::RunDeferred() {
 
 void MainWindow::Close(bool exitCommand) {
   Enter([this, exitCommand] {
-    if (dlg_.closing || ended_)
+    if (dlg_.services.closing || ended_)
       return;
     if (exitCommand) {
       dlg_.OnExitCommand();

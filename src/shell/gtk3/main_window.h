@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "loop/shell.h"
 #include "shell/common/web_page.h"
 #include "shell/gtk3/dialogs.h"
 #include "shell/gtk3/drop_target.h"
 #include "ui/bridge_page.h"
 #include "ui/ostrel_dlg.h"
-#include "ui/shell.h"
 
 namespace ostrel {
 

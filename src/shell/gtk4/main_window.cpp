@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/text/valid_utf8.h"
+#include "queue/queue_controller.h"
 #include "shell/common/desktop_uri.h"
 #include "shell/common/main_loop.h"
 
@@ -119,7 +120,7 @@ void MainWindow::RunModal() {
     g_printerr("ostrel: the page could not be prepared\n");
   }
   page_->Load(html, PageDocumentUri());
-  dlg_.messages.Post({WM_STARTUP_LOAD, 0, 0, std::nullopt});
+  dlg_.messages.Post(StartupLoadMessage{});
 
   if (!ended_) {
     modalLoop_ = g_main_loop_new(nullptr, FALSE);
@@ -283,7 +284,7 @@ void MainWindow::RunDeferred() {
 
 void MainWindow::Close(bool exitCommand) {
   Enter([this, exitCommand] {
-    if (dlg_.closing || ended_)
+    if (dlg_.services.closing || ended_)
       return;
     if (exitCommand) {
       dlg_.OnExitCommand();
@@ -330,7 +331,7 @@ gboolean MainWindow::OnDrop(GtkDropTarget*, const GValue* value, double, double,
   g_slist_free(files);
   // The drop is finished first; the files are added on the next turn of the loop.
   window->Later([window, paths = std::move(paths)] {
-    window->Enter([window, paths] { window->dlg_.AddDroppedFiles(paths); });
+    window->Enter([window, paths] { window->dlg_.queue->AddDroppedFiles(paths); });
   });
   return TRUE;
 }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "loop/shell.h"
 #include "shell/common/web_page.h"
 #include "shell/gtk4/dialogs.h"
 #include "ui/bridge_page.h"
 #include "ui/ostrel_dlg.h"
-#include "ui/shell.h"
 
 namespace ostrel {
 

@@ -1,9 +1,9 @@
-#include "ui/page_call.h"
+#include "loop/page_call.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "ui/page.h"
+#include "loop/page.h"
 
 namespace ostrel {
 

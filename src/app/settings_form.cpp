@@ -1,11 +1,22 @@
 // The settings of the main window: loading them from the profile, exchanging them with the
 // page's form and saving them.
+#include "app/settings_form.h"
+#include "app/paths.h"
 #include "app/settings_normalize.h"
-#include "ui/ostrel_dlg.h"
+#include "journal/journal.h"
+#include "loop/page.h"
+#include "loop/shell.h"
 
 namespace ostrel {
 
-void COstrelDlg::LoadSettings() {
+SettingsForm::SettingsForm(Services& services)
+    : profile(services.paths().profileFile), services_(services) {
+  installation = InstallationSettings::Load(services.paths().installationFile);
+  profile.SetReport([this](const std::string& text) { services_.journal().WriteJournal(text); });
+  LoadSettings();
+}
+
+void SettingsForm::LoadSettings() {
   authServer = profile.ReadString("key4", installation.defaultAuthServer);
   saveLoginPassword = profile.ReadInt("key3", 0);
   if (saveLoginPassword == 1) {
@@ -52,8 +63,8 @@ void ExchangeCheck(Page& page, bool readPage, const char* id, Field& field) {
 
 }  // namespace
 
-void COstrelDlg::DoDataExchange(bool readPage) {
-  Page& form = page();
+void SettingsForm::DoDataExchange(bool readPage) {
+  Page& form = services_.page();
   if (!form.HasDocument())
     return;
   ExchangeValue(form, readPage, "authLogin", authLogin);
@@ -66,9 +77,9 @@ void COstrelDlg::DoDataExchange(bool readPage) {
   ExchangeValue(form, readPage, "ConfigLastLogRecords", settings.lastLogRecordsText);
 }
 
-int COstrelDlg::OnSaveConfig(const ClickedElement*) {
+int SettingsForm::OnSaveConfig(const ClickedElement*) {
   try {
-    WaitCursor wait(shell());
+    WaitCursor wait(services_.shell());
     authServer.clear();
     DoDataExchange(true);
     authServer = NormalizeAuthServer(authServer);
@@ -79,12 +90,12 @@ int COstrelDlg::OnSaveConfig(const ClickedElement*) {
     profile.WriteInt("key5", settings.lastLogRecords);
     profile.WriteInt("key6", settings.ftpPassive);
     profile.WriteInt("key7", settings.useHttp);
-    if (page().HasElement("LastLogRecords")) {
-      page().SetInnerHtml("LastLogRecords", settings.lastLogRecordsText);
+    if (services_.page().HasElement("LastLogRecords")) {
+      services_.page().SetInnerHtml("LastLogRecords", settings.lastLogRecordsText);
     }
-    LoadJournalTail();
+    services_.journal().LoadJournalTail(settings.lastLogRecords);
   } catch (...) {
-    WriteJournal("Ошибка при сохранении настроек");
+    services_.journal().WriteJournal("Ошибка при сохранении настроек");
   }
   return 0;
 }

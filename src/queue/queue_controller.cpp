@@ -1,0 +1,21 @@
+#include "queue/queue_controller.h"
+
+#include "app/paths.h"
+#include "journal/journal.h"
+#include "platform/files/fs.h"
+
+namespace ostrel {
+
+QueueController::QueueController(Services& services) : services_(services) {
+  MakeDirectories(uploadDir());
+}
+
+const std::string& QueueController::uploadDir() const {
+  return services_.paths().uploadDir;
+}
+
+void QueueController::WriteJournal(const std::string& text) {
+  services_.journal().WriteJournal(text);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,206 @@
+// Starting and stopping upload runs, on the UI thread.
+#include "upload/upload_controller.h"
+
+#include <system_error>
+
+#include "app/paths.h"
+#include "app/settings_form.h"
+#include "auth/auth_controller.h"
+#include "journal/journal.h"
+#include "loop/page.h"
+#include "loop/page_call.h"
+#include "loop/shell.h"
+#include "platform/files/directory_listing.h"
+#include "platform/files/system_error.h"
+#include "platform/text/local_time.h"
+#include "platform/text/one_line.h"
+#include "queue/queue_controller.h"
+#include "upload/progress.h"
+#include "upload/run_state.h"
+#include "upload/upload_worker.h"
+
+namespace ostrel {
+
+namespace {
+
+// A thread that cannot start for want of resources is a want of memory to the user.
+int ThreadStartError(const std::system_error& failure) {
+  if (failure.code() == std::errc::resource_unavailable_try_again)
+    return system_error::kNotEnoughMemory;
+  return SystemErrorNumber(failure.code().value());
+}
+
+int QueueFilesLeft(const std::string& uploadDir) {
+  int count = 0;
+  if (auto entries = ListDirectory(uploadDir, ".txt")) {
+    for (const DirectoryEntry& entry : *entries)
+      count += entry.isFolder ? 0 : 1;
+  }
+  return count;
+}
+
+}  // namespace
+
+UploadController::UploadController(Services& services, SettingsForm& form, AuthController& auth,
+                                   QueueController& queue)
+    : services_(services), form_(form), auth_(auth), queue_(queue) {}
+
+UploadController::~UploadController() {
+  if (run)
+    run->RequestStop();
+  if (worker.joinable())
+    worker.join();
+  for (auto& [thread, state] : lateWorkers) {
+    if (thread.joinable())
+      thread.join();
+  }
+}
+
+void UploadController::ReapLateWorkers() {
+  for (auto it = lateWorkers.begin(); it != lateWorkers.end();) {
+    if (!it->second->Ended()) {
+      ++it;
+      continue;
+    }
+    if (it->first.joinable())
+      it->first.join();
+    it = lateWorkers.erase(it);
+  }
+}
+
+void UploadController::WriteJournal(const std::string& text) {
+  services_.journal().WriteJournal(text);
+}
+
+bool UploadController::WorkerExists() const {
+  return run != nullptr;
+}
+
+void UploadController::PauseWorker() {
+  if (pauseDepth_++ == 0 && WorkerExists())
+    pauseLock_ = std::unique_lock(queueFiles);
+}
+
+void UploadController::ResumeWorker() {
+  if (--pauseDepth_ == 0 && pauseLock_.owns_lock())
+    pauseLock_.unlock();
+}
+
+int UploadController::OnStartUpload(const ClickedElement*) {
+  ReapLateWorkers();
+  if (WorkerExists()) {
+    WriteJournal("Процесс загрузки уже работает.");
+    return 0;
+  }
+  auth_.OnGoAuth(nullptr);
+  if (!TargetComplete(auth_.target, TargetUse::kUploadStart)) {
+    WriteJournal("Для загрузки изображений необходима авторизация");
+    services_.page().Click("Auth");
+    return 0;
+  }
+  StartUploadRun();
+  return 0;
+}
+
+bool UploadController::StartUploadRun() {
+  runBytes = 0;
+  runStartTime = NowSeconds();
+
+  std::shared_ptr<RunState> newRun;
+  try {
+    newRun = std::make_shared<RunState>(++lastRunId, &services_.messages());
+  } catch (const std::exception&) {
+    WriteJournal(CrLfToSpace("Ошибка при создании объекта синхронизации. Причина: " +
+                             SystemErrorText(system_error::kNotEnoughMemory)));
+    return false;
+  }
+  WorkerContext context;
+  context.run = newRun;
+  context.messages = &services_.messages();
+  context.queueFiles = &queueFiles;
+  context.uploadDir = services_.paths().uploadDir;
+  context.target = auth_.target;
+  context.useHttp = form_.settings.useHttp.load() != 0;
+  context.ftpPassive = &form_.settings.ftpPassive;
+  context.codePage = form_.installation.serviceCodePage;
+  context.noDataLimit = noDataLimit;
+  try {
+    worker = startThread([context = std::move(context)] { UploadWorkerProc(context); });
+  } catch (const std::system_error& failure) {
+    WriteJournal(CrLfToSpace("Ошибка при создании процесса загрузки. Причина: " +
+                             SystemErrorText(ThreadStartError(failure))));
+    return false;
+  }
+  run = std::move(newRun);
+
+  Page& page = services_.page();
+  page.SetClass("StartUpload", "StartDisabled");
+  page.SetClass("StopUpload", "StopEnabled");
+  PageCall(page, ShowProgressCall());
+  services_.shell().InhibitSuspend(true);
+  return true;
+}
+
+int UploadController::OnStopUpload(const ClickedElement*) {
+  return StopUploadWorker();
+}
+
+int UploadController::StopUploadWorker() {
+  if (run) {
+    std::shared_ptr<RunState> stopping = std::move(run);
+    stopping->RequestStop();
+    if (!stopping->WaitEnded(stopWaitLimit)) {
+      // Blocked in a network call: cut the run's connections so that call fails; the worker
+      // then ends by itself and is joined later.
+      stopping->sockets().CutAll();
+    }
+    if (stopping->Ended()) {
+      if (worker.joinable())
+        worker.join();
+    } else {
+      lateWorkers.emplace_back(std::move(worker), std::move(stopping));
+    }
+    services_.shell().InhibitSuspend(false);
+  }
+  Page& page = services_.page();
+  page.SetClass("StartUpload", "StartEnabled");
+  page.SetClass("StopUpload", "StopDisabled");
+  PageCall(page, HideProgressCall());
+  queue_.book().ResetCountersIfEmpty();
+  return 0;
+}
+
+int UploadController::OnUploadFinished(const UploadFinishedMessage& message) {
+  ReapLateWorkers();
+  const std::uint64_t runId = message.runId;
+  // The finish of a worker whose run was given up must not end a newer run.
+  if (run && run->id() != runId)
+    return 0;
+  StopUploadWorker();
+  services_.shell().Notify("Загрузка изображений завершена",
+                           "Загружено изображений: " + std::to_string(message.uploadedImages) +
+                               ". Осталось в очереди: " +
+                               std::to_string(QueueFilesLeft(services_.paths().uploadDir)) + ".");
+  return 0;
+}
+
+int UploadController::OnUploadProgress(const UploadProgressMessage& message) {
+  // The dispatcher holds the worker still while this runs.
+  try {
+    const std::uint64_t size = message.bytes;
+    QueueBook& book = queue_.book();
+    book.CountUploaded(message.images, size);
+    const std::int64_t now = NowSeconds();
+    runBytes += size;
+    const ProgressView view =
+        MakeProgressView(runBytes, now - runStartTime, book.uploadedBytes(), book.bytes(), now);
+    if (services_.page().HasDocument()) {
+      PageCall(services_.page(), DoProgressCall(view.percent, view.speed, view.finishTime));
+    }
+    queue_.UpdateQueueSummary();
+  } catch (...) {
+  }
+  return 0;
+}
+
+}  // namespace ostrel
