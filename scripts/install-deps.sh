@@ -9,6 +9,8 @@ packages=(
   # the GTK 3 shell, the default where GTK 4 is older than 4.14 (Debian 12)
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libjpeg62-turbo-dev libsecret-1-dev libmagic-dev libglib2.0-dev
+  # the upload history and the SHA-256 of its photos
+  libsqlite3-dev nettle-dev
   libgtest-dev libgmock-dev
   # running under a test display and driving the real window
   xvfb xauth xdotool webkit2gtk-driver dbus dbus-x11 gnome-keyring libsecret-tools

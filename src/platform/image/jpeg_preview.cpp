@@ -63,6 +63,7 @@ struct FileSource {
   std::FILE* file;
   std::vector<JOCTET> buffer;
   bool readSome;
+  ReadFeed* feed;
 };
 
 void InitSource(j_decompress_ptr) {}
@@ -75,6 +76,8 @@ boolean FillInput(j_decompress_ptr cinfo) {
   const std::size_t got = std::fread(source->buffer.data(), 1, source->buffer.size(), source->file);
   if (got == 0)
     ERREXIT(cinfo, source->readSome ? JWRN_JPEG_EOF : JERR_INPUT_EMPTY);
+  if (source->feed)
+    source->feed->Feed(source->buffer.data(), got);
   source->readSome = true;
   source->base.next_input_byte = source->buffer.data();
   source->base.bytes_in_buffer = got;
@@ -93,8 +96,9 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
   }
 }
 
-void UseFileSource(j_decompress_ptr cinfo, FileSource& source, std::FILE* file) {
+void UseFileSource(j_decompress_ptr cinfo, FileSource& source, std::FILE* file, ReadFeed* feed) {
   source.file = file;
+  source.feed = feed;
   source.buffer.resize(kReadBytes);
   source.readSome = false;
   source.base.next_input_byte = nullptr;
@@ -154,7 +158,7 @@ struct Decoding {
   JpegThumbnail result;
 };
 
-void Decode(Decoding& d, std::FILE* file) {
+void Decode(Decoding& d, std::FILE* file, ReadFeed* feed) {
   j_decompress_ptr cinfo = &d.cinfo;
   cinfo->err = jpeg_std_error(&d.errors.base);
   d.errors.base.error_exit = OnError;
@@ -167,7 +171,7 @@ void Decode(Decoding& d, std::FILE* file) {
   }
   jpeg_create_decompress(cinfo);
   cinfo->mem->max_memory_to_use = kDecoderMemoryLimit;
-  UseFileSource(cinfo, d.source, file);
+  UseFileSource(cinfo, d.source, file, feed);
   jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
 
@@ -228,7 +232,7 @@ ThumbnailSize ThumbnailSizeFor(double width, double height) {
   return size;
 }
 
-JpegThumbnail MakeJpegThumbnail(const std::string& path) {
+JpegThumbnail MakeJpegThumbnail(const std::string& path, ReadFeed* feed) {
   std::FILE* file = std::fopen(path.c_str(), "rbe");
   if (!file) {
     JpegThumbnail failed;
@@ -236,7 +240,9 @@ JpegThumbnail MakeJpegThumbnail(const std::string& path) {
     return failed;
   }
   auto decoding = std::make_unique<Decoding>();
-  Decode(*decoding, file);
+  Decode(*decoding, file, feed);
+  if (feed && decoding->result.failure == PreviewFailure::kNone && !FeedRestOfFile(file, *feed))
+    decoding->result.failure = PreviewFailure::kCannotOpen;
   std::fclose(file);
   return std::move(decoding->result);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/files/sha256_digest.h"
 #include "platform/image/rgb_image.h"
 
 namespace ostrel {
@@ -35,7 +36,9 @@ struct JpegThumbnail {
 // Decodes a JPEG file into its thumbnail. The decoder scales by a power of two (DCT scaling)
 // to the smallest size at or above the thumbnail's, rows stream through an area average,
 // and the EXIF orientation is applied, so memory stays small whatever the image's size. A
-// damaged file fails; it never ends the process.
-JpegThumbnail MakeJpegThumbnail(const std::string& path);
+// damaged file fails; it never ends the process. When the decoding succeeds, `feed` (if given)
+// has received every byte of the file in order: the decoder's own reads, then what follows the
+// picture's end.
+JpegThumbnail MakeJpegThumbnail(const std::string& path, ReadFeed* feed = nullptr);
 
 }  // namespace ostrel
