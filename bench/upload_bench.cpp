@@ -25,6 +25,7 @@
 #include "sandbox.h"
 #include "ui/ostrel_dlg.h"
 #include "upload/upload_controller.h"
+#include "wait_for.h"
 
 namespace ostrel::test {
 namespace {
@@ -52,6 +53,7 @@ FileSet MakeFiles(const std::string& folder, const std::string& label, int count
       const std::uint64_t word = random();
       std::memcpy(&data[k], &word, 8);
     }
+    data.replace(0, 3, "\xFF\xD8\xFF");  // the upload sends only what begins as a JPEG
     const std::string path = folder + "/" + label + "_" + std::to_string(i) + ".jpg";
     std::ofstream(path, std::ios::binary).write(data.data(), static_cast<long>(size));
     set.paths.push_back(path);
@@ -164,7 +166,7 @@ double CurlHttp(const Sandbox& sandbox, const LocalService& service, const FileS
 
 void WaitForANewSecond() {
   const std::int64_t now = NowSeconds();
-  LocalService::WaitFor([&] { return NowSeconds() != now; }, std::chrono::seconds(2));
+  WaitFor([&] { return NowSeconds() != now; }, std::chrono::seconds(2));
 }
 
 struct Line {

@@ -76,8 +76,9 @@ class AuthHandler(Handler):
             text = auth_reply.padded(text)
         charset = s["charset"] or auth_reply.SERVICE_CODE_PAGE
         content_type = s["content_type"]
-        if content_type is not None and s["charset"]:
-            content_type += f"; charset={s['charset']}"
+        declared = s["declared_charset"] or s["charset"]
+        if content_type is not None and declared:
+            content_type += f"; charset={declared}"
         self.answer(status, text.encode(charset, "replace"), content_type, s["reason"])
 
     def record(self, query, values, credential_ok, account):

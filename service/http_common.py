@@ -3,6 +3,7 @@ the body read by its length or by chunks, and the log."""
 
 import http
 import http.server
+import itertools
 
 CHUNK = 1024 * 1024
 
@@ -19,6 +20,7 @@ class ServiceServer(http.server.ThreadingHTTPServer):
 
     def __init__(self, port, handler, service):
         self.service = service
+        self.connections = itertools.count(1)
         super().__init__(("127.0.0.1", port), handler)
 
 
@@ -30,6 +32,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     @property
     def service(self):
         return self.server.service
+
+    def setup(self):
+        """Numbers each connection from 1, so that a record can tell which one it came by."""
+        super().setup()
+        self.connection_number = next(self.server.connections)
 
     def log_message(self, format, *args):
         self.service.log(f"{self.address_string()} {format % args}")
@@ -52,8 +59,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Cache-Control", "no-store")
             if self.close_connection:
                 self.send_header("Connection", "close")
-            self.end_headers()
-            for start in range(0, len(body), CHUNK):
+            # A short body goes out with the head in one write, as a server's buffered reply
+            # does; written apart, it waits for the client's delayed acknowledgement.
+            head_room = CHUNK if len(body) <= CHUNK else 0
+            self._headers_buffer.append(b"\r\n")
+            self._headers_buffer.append(body[:head_room])
+            self.wfile.write(b"".join(self._headers_buffer))
+            self._headers_buffer = []
+            for start in range(head_room, len(body), CHUNK):
                 self.wfile.write(body[start:start + CHUNK])
             self.wfile.flush()
         except (ConnectionError, TimeoutError):

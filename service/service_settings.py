@@ -27,6 +27,7 @@ DEFAULTS = {
     "reason": None,  # None: the standard reason phrase of the status
     "content_type": "text/xml",  # None: no Content-Type header
     "charset": None,  # declared in the Content-Type and used for the body
+    "declared_charset": None,  # declared in the Content-Type, the body left as it is
     "body": None,  # replaces the whole reply body
     "lower_case_markers": False,
     "omit_http": False,
@@ -49,7 +50,7 @@ FTP_REFUSABLE = {"STOR", "MKD", "CWD", "RNFR", "RNTO", "DELE"}
 UPLOAD_REPLY_KEYS = {"status": int, "reason": str, "content_type": str, "body": str,
                      "drop_connection": bool, "delay": (int, float)}
 NULLABLE = {"service_credential", "ftp_password", "passive_ports", "http_password", "reason",
-            "content_type", "charset", "body"}
+            "content_type", "charset", "declared_charset", "body"}
 
 
 class SettingsError(ValueError):

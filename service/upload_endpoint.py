@@ -87,6 +87,7 @@ class UploadHandler(Handler):
             return
         record = self.service.upload_records.open()
         record.write("request", self.head_bytes())
+        record.write("connection", str(self.connection_number))
         outcome = self.receive(record)
         authorized = self.headers.get("Authorization") == self.service.http_authorization()
         reply = None

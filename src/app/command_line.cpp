@@ -1,7 +1,8 @@
 #include "app/command_line.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/text/ascii.h"
 
 namespace ostrel {
 
@@ -11,16 +12,10 @@ namespace {
 const char* const kEndingSwitches[] = {"regserver",  "register",  "unregserver",
                                        "unregister", "embedding", "automation"};
 
-std::string Lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 bool IsEndingSwitch(const std::string& argument) {
   if (argument.empty() || (argument[0] != '-' && argument[0] != '/'))
     return false;
-  const std::string name = Lowered(argument.substr(1));
+  const std::string name = LowerAscii(argument.substr(1));
   return std::find_if(std::begin(kEndingSwitches), std::end(kEndingSwitches),
                       [&](const char* known) { return name == known; }) !=
          std::end(kEndingSwitches);

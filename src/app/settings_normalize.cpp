@@ -1,23 +1,11 @@
 #include "app/settings_normalize.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/text/ascii.h"
 #include "platform/text/text_number.h"
 
 namespace ostrel {
-
-namespace {
-
-bool StartsWithNoCase(const std::string& text, const std::string& lowerPrefix) {
-  if (text.size() < lowerPrefix.size())
-    return false;
-  return std::equal(lowerPrefix.begin(), lowerPrefix.end(), text.begin(), [](char p, char c) {
-    return p == std::tolower(static_cast<unsigned char>(c));
-  });
-}
-
-}  // namespace
 
 std::string NormalizeAuthServer(std::string address) {
   std::replace(address.begin(), address.end(), '\\', '/');

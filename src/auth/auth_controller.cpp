@@ -2,7 +2,6 @@
 // the reading of the upload target out of its reply.
 #include "auth/auth_controller.h"
 
-#include <cctype>
 #include <exception>
 #include <variant>
 
@@ -21,35 +20,17 @@ namespace ostrel {
 
 namespace {
 
-constexpr char kUserAgent[] = "rt-courier User Agent v1.5";
-
-bool IsText(const std::optional<std::string>& contentType) {
-  if (!contentType || contentType->size() < 5)
-    return false;
-  std::string lead = contentType->substr(0, 5);
-  for (char& c : lead)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lead == "text/";
-}
-
-// The body of a text reply in UTF-8, read in its declared charset or else in the service's
-// code page; empty for any other reply. The whole body is converted at once, so a character
-// is never cut where the network split the body.
+// The body of a text reply in UTF-8 (see DecodeReplyText); empty for any other reply. The
+// whole body is converted at once, so a character is never cut where the network split it.
 std::string ReplyText(const HttpGetReply& reply, const std::string& codePage) {
-  if (!IsText(reply.contentType))
-    return {};
-  if (const auto charset = ContentTypeCharset(*reply.contentType)) {
-    if (auto text = FromCodePage(reply.body, *charset))
-      return *text;
-  }
-  return FromCodePage(reply.body, codePage).value_or(reply.body);
+  return IsTextReply(reply.contentType) ? DecodeReplyText(reply.contentType, reply.body, codePage)
+                                        : std::string();
 }
 
 HttpGetRequest AuthorizationRequest(const SettingsForm& form, const AuthController& auth) {
   const std::string& codePage = form.installation.serviceCodePage;
   HttpGetRequest request;
   request.url = AuthorizationUrl(form.authServer, form.authLogin, form.authPassword, codePage);
-  request.userAgent = kUserAgent;
   request.headers = {"Authorization: Basic " +
                      Base64Encode(form.installation.serviceCredential, codePage)};
   request.connectLimit = auth.connectLimit;

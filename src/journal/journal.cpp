@@ -14,7 +14,6 @@ namespace {
 
 constexpr char kJournalErrorCaption[] = "Ошибка при операции с журналом";
 constexpr char kUnknownJournalError[] = "Произошла неопознанная ошибка при операции с журналом.";
-constexpr std::size_t kMaxDescription = 1023;
 
 void ShowJournalError(Shell& shell, const std::string& text) {
   try {
@@ -51,7 +50,7 @@ void Journal::WriteJournal(const std::string& text) {
     AppendJournalRecord(path, record);
     PageCall(services_.page(), AppendLogCall(record));
   } catch (const FileError& error) {
-    ShowJournalError(services_.shell(), error.Describe(kMaxDescription));
+    ShowJournalError(services_.shell(), error.Describe(kMaxDescriptionChars));
   } catch (...) {
     ShowJournalError(services_.shell(), kUnknownJournalError);
   }

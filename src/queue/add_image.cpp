@@ -8,6 +8,7 @@
 #include "platform/files/directory_listing.h"
 #include "platform/files/file_error.h"
 #include "platform/files/file_ops.h"
+#include "platform/text/ascii.h"
 #include "queue/queue_controller.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
@@ -15,7 +16,7 @@
 namespace ostrel {
 
 void QueueController::AddImageFile(const std::string& path) {
-  const std::string lower = LowerAsciiLetters(path);
+  const std::string lower = LowerAscii(path);
   if (!HasExtension(lower, ".jpg"))
     return;
   WaitCursor wait(services_.shell());
@@ -38,7 +39,7 @@ void QueueController::AddImageFile(const std::string& path) {
     WriteJournal("Добавлен файл: " + Quoted(path) + " для загрузки.");
   } catch (const FileError& error) {
     WriteJournal("Произошла ошибка при добавлении файла: " + Quoted(path) +
-                 " для загрузки. Причина: " + error.Describe(1023));
+                 " для загрузки. Причина: " + error.Describe(kMaxDescriptionChars));
   } catch (...) {
     WriteJournal("Произошла неопознанная ошибка при добавлении файла: " + Quoted(path) +
                  " для загрузки.");

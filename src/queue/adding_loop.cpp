@@ -6,6 +6,7 @@
 #include "loop/services.h"
 #include "loop/shell.h"
 #include "platform/files/directory_listing.h"
+#include "platform/text/ascii.h"
 #include "queue/queue_book.h"
 #include "queue/queue_text.h"
 
@@ -42,7 +43,7 @@ void HandleWaitingMessages(Services& services) {
 }
 
 bool WouldMakePreview(const QueueBook& book, const std::string& path) {
-  const std::string lower = LowerAsciiLetters(path);
+  const std::string lower = LowerAscii(path);
   return HasExtension(lower, ".jpg") && !book.Contains(lower);
 }
 

@@ -6,6 +6,7 @@
 #include "loop/shell.h"
 #include "platform/files/file_error.h"
 #include "platform/files/file_ops.h"
+#include "platform/text/ascii.h"
 #include "platform/text/one_line.h"
 #include "queue/queue_controller.h"
 #include "queue/queue_file.h"
@@ -36,13 +37,13 @@ int QueueController::OnDeleteImage(const ClickedElement* element) {
     RequireImagePath(imagePath, queueFile);
     RemoveFile(queueFile);
     RemoveFile(queueFile + ".bmp");
-    book_.Delete(LowerAsciiLetters(imagePath), FileSize(imagePath));
+    book_.Delete(LowerAscii(imagePath), FileSize(imagePath));
     WriteJournal("Файл: " + Quoted(imagePath) + " удален из загрузки");
     UpdateQueueSummary();
     PageCall(services_.page(), RemoveImageCall(*entryName));
   } catch (const FileError& error) {
     WriteJournal(CrLfToSpace("При удалении из загрузки файла: " + Quoted(shown) +
-                             " произошла ошибка: " + error.Describe(1023) +
+                             " произошла ошибка: " + error.Describe(kMaxDescriptionChars) +
                              "; Код: " + std::to_string(error.number()) + " "));
   } catch (...) {
   }
@@ -81,7 +82,7 @@ int QueueController::OnRemoveImage(const RemoveImageMessage& message) {
     return 0;
   if (message.named == RemoveImageMessage::Named::kImagePath) {
     if (PathExists(*message.name))
-      book_.Forget(LowerAsciiLetters(*message.name));
+      book_.Forget(LowerAscii(*message.name));
   } else {
     PageCall(services_.page(), RemoveImageCall(*message.name));
   }

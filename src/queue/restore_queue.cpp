@@ -7,6 +7,7 @@
 #include "platform/files/directory_listing.h"
 #include "platform/files/file_error.h"
 #include "platform/files/file_ops.h"
+#include "platform/text/ascii.h"
 #include "platform/text/one_line.h"
 #include "queue/adding_loop.h"
 #include "queue/queue_controller.h"
@@ -44,12 +45,12 @@ void QueueController::RestoreQueue() {
         try {
           const std::string queueFile = uploadDir() + "/" + entry.name;
           const std::string imagePath = ReadQueueFileImagePath(queueFile);
-          book_.Add(LowerAsciiLetters(imagePath), FileSize(imagePath));
+          book_.Add(LowerAscii(imagePath), FileSize(imagePath));
           PageCall(services_.page(),
                    AppendImageCall(entry.name, imagePath, PreviewUri(entry.name)));
         } catch (const FileError& error) {
           WriteJournal("Ошибка при доступе к файлу для загрузки: " +
-                       CrLfToSpace(error.Describe(1023)));
+                       CrLfToSpace(error.Describe(kMaxDescriptionChars)));
         }
       }
       HandleWaitingMessages(services_);

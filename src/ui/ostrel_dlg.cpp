@@ -8,6 +8,7 @@
 #include "loop/page.h"
 #include "loop/page_address.h"
 #include "loop/shell.h"
+#include "platform/files/temp_file.h"
 #include "platform/files/text_file.h"
 #include "queue/queue_controller.h"
 #include "ui/page_template.h"
@@ -85,6 +86,7 @@ void COstrelDlg::OnExitCommand() {
 }
 
 int COstrelDlg::OnStartupLoad() {
+  ClearOwnTempFolder();  // descriptors a killed run left behind
   Page& page = services.page();
   Shell& shell = services.shell();
   if (!page.HasDocument())

@@ -39,11 +39,6 @@ std::string XmlEscaped(const std::string& value) {
   return out;
 }
 
-std::string TempFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder && *folder ? folder : "/tmp";
-}
-
 // 0 or the error number of the failure. The file is the fresh, empty one CreateTempFile made;
 // opening it with O_TRUNC would make ext4 write it out at close (its guard for files replaced
 // by truncation) and then free and discard that block when the worker deletes it.
@@ -92,7 +87,7 @@ std::string MakeDescriptorFile(const std::string& remoteImageName, const std::st
   const std::string bytes = ToCodePage(text, "windows-1251").value_or(text);
   std::string path;
   if (const int number = CreateTempFile("pic", ".tmp", path); number != 0) {
-    RaiseFileError(number, TempFolder() + "/picXXXXXX.tmp");
+    RaiseFileError(number, OwnTempFolder() + "/picXXXXXX.tmp");
   }
   if (const int number = WriteAll(path, bytes); number != 0) {
     ::unlink(path.c_str());

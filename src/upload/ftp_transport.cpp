@@ -7,7 +7,6 @@
 #include "platform/text/local_time.h"
 #include "platform/text/text_number.h"
 #include "upload/run_state.h"
-#include "upload/upload_failure.h"
 #include "upload/worker_channel.h"
 
 namespace ostrel {
@@ -15,17 +14,6 @@ namespace ostrel {
 namespace {
 
 constexpr int kDefaultFtpPort = 21;
-
-// A failed step as the worker reports it; a step cut short by a stop is not reported.
-void ThrowIfFailed(const FtpStep& step, const WorkerChannel& channel) {
-  if (step.Ok())
-    return;
-  if (step.localErrno != 0)
-    throw SystemFailure(SystemErrorNumber(step.localErrno));
-  if (channel.StopRequested())
-    throw SystemFailure(0);
-  throw SystemFailure(InternetErrorFromCurl(step.curlCode), step.lastReply);
-}
 
 }  // namespace
 
@@ -49,36 +37,61 @@ FtpTransport::FtpTransport(WorkerChannel& channel, const UploadTarget& target,
 
 FtpTransport::~FtpTransport() = default;
 
-void FtpTransport::Open() {
+UploadOutcome FtpTransport::Open() {
   session_ = std::make_unique<FtpSession>(FtpSession::Options{
       &channel_.run().sockets(), [this] { return channel_.StopRequested(); }, noDataLimit_});
   if (!session_->Ready())
-    throw SystemFailure(kInternetOutOfHandles);
-  ThrowIfStopped();
+    return UploadOutcome::System(kInternetOutOfHandles);
+  if (channel_.StopRequested())
+    return UploadOutcome::Stopped();
   channel_.PostJournal("Устанавливаем соединение с сервером...");
   const FtpAccount account{ServerBytes(target_.ftpHost), FtpPortNumber(target_.ftpPort),
                            ServerBytes(target_.ftpLogin), ServerBytes(target_.ftpPassword)};
-  ThrowIfFailed(session_->Login(account, ftpPassive_.load() != 0), channel_);
-  ThrowIfStopped();
   const std::string directory = ServerBytes(RunDirectoryName(NowSeconds(), target_));
-  ThrowIfFailed(session_->MakeDirectory(directory), channel_);
-  ThrowIfStopped();
-  ThrowIfFailed(session_->EnterDirectory(directory), channel_);
+  UploadOutcome outcome = OutcomeOf(session_->Login(account, ftpPassive_.load() != 0));
+  if (outcome.Succeeded())
+    outcome = OutcomeOf(session_->MakeDirectory(directory));
+  if (outcome.Succeeded())
+    outcome = OutcomeOf(session_->EnterDirectory(directory));
+  return outcome;
 }
 
-void FtpTransport::Send(const EntryUpload& entry) {
+UploadOutcome FtpTransport::Send(const EntryUpload& entry) {
   const std::string base = ServerBytes(entry.remoteBaseName);
-  ThrowIfFailed(session_->Store(entry.imagePath, base + ".jpg"), channel_);
-  ThrowIfFailed(session_->Store(entry.descriptorPath, base + ".tmp", base + ".xml"), channel_);
+  const std::string image = base + ".jpg", descriptor = base + ".tmp";
+  UploadOutcome outcome = OutcomeOf(session_->Store(entry.imagePath, image));
+  bool descriptorStarted = false;
+  if (outcome.Succeeded()) {
+    descriptorStarted = !channel_.StopRequested();
+    outcome = OutcomeOf(session_->Store(entry.descriptorPath, descriptor, base + ".xml"));
+  }
+  if (outcome.kind == UploadOutcome::Kind::kStopped) {
+    // The service takes B.jpg only beside its B.xml: a stopped entry leaves neither behind.
+    session_->Remove(image);
+    if (descriptorStarted)
+      session_->Remove(descriptor);
+  }
+  return outcome;
+}
+
+// A step that failed, as the worker reports it; a step cut short by a stop is not reported.
+// Every step after the session's login also says whether its connection is gone.
+UploadOutcome FtpTransport::OutcomeOf(const FtpStep& step) const {
+  if (step.Ok() && !channel_.StopRequested())
+    return UploadOutcome::Done();
+  UploadOutcome outcome;
+  if (step.localErrno != 0)
+    outcome = UploadOutcome::System(SystemErrorNumber(step.localErrno));
+  else if (step.stopped || channel_.StopRequested())
+    outcome = UploadOutcome::Stopped();
+  else
+    outcome = UploadOutcome::System(InternetErrorFromCurl(step.curlCode), step.lastReply);
+  outcome.connectionLost = session_->ConnectionLost();
+  return outcome;
 }
 
 std::string FtpTransport::ServerBytes(const std::string& text) const {
   return ToCodePage(text, codePage_).value_or(text);
-}
-
-void FtpTransport::ThrowIfStopped() const {
-  if (channel_.StopRequested())
-    throw SystemFailure(0);
 }
 
 }  // namespace ostrel

@@ -11,6 +11,7 @@
 namespace ostrel {
 
 class FtpSession;
+struct FtpStep;
 class WorkerChannel;
 
 // `ftpPort` read as a decimal number the way atoi does (leading blanks and a sign allowed,
@@ -21,7 +22,8 @@ int FtpPortNumber(const std::string& text);
 std::string RunDirectoryName(long long seconds, const UploadTarget& target);
 
 // The whole run over one FTP control connection: log in, create and enter the run directory,
-// then per entry store B.jpg, store B.tmp and rename it to B.xml.
+// then per entry store B.jpg, store B.tmp and rename it to B.xml. Once the connection is
+// gone the run ends: the entries left wait for a new run.
 class FtpTransport final : public UploadTransport {
  public:
   FtpTransport(WorkerChannel& channel, const UploadTarget& target,
@@ -29,12 +31,12 @@ class FtpTransport final : public UploadTransport {
                std::chrono::seconds noDataLimit);
   ~FtpTransport() override;
 
-  void Open() override;
-  void Send(const EntryUpload& entry) override;
+  UploadOutcome Open() override;
+  UploadOutcome Send(const EntryUpload& entry) override;
 
  private:
+  UploadOutcome OutcomeOf(const FtpStep& step) const;
   std::string ServerBytes(const std::string& text) const;
-  void ThrowIfStopped() const;
 
   WorkerChannel& channel_;
   const UploadTarget& target_;

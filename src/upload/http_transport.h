@@ -10,6 +10,7 @@
 namespace ostrel {
 
 class ContentSniffer;
+class HttpUploader;
 class WorkerChannel;
 
 // The journal text of a reply that does not accept the entry; empty when it does (status
@@ -17,25 +18,24 @@ class WorkerChannel;
 // text, else empty.
 std::string RejectionText(long status, const std::string& reason, const std::string& replyText);
 
-// One multipart POST per entry: the parts "IMAGE" and "DESCRIPTOR" with the full local paths
-// as file names in the service's code page.
+// One multipart POST per entry, all of a run on one kept-alive connection: the parts "IMAGE"
+// and "DESCRIPTOR" with the full local paths as file names in the service's code page.
 class HttpTransport final : public UploadTransport {
  public:
   HttpTransport(WorkerChannel& channel, const UploadTarget& target, std::string codePage,
                 std::chrono::seconds noDataLimit);
   ~HttpTransport() override;
 
-  void Open() override {}
-  void Send(const EntryUpload& entry) override;
+  UploadOutcome Open() override;
+  UploadOutcome Send(const EntryUpload& entry) override;
 
  private:
-  std::string ReplyText(const std::string& contentType, const std::string& bytes) const;
-
   WorkerChannel& channel_;
   const UploadTarget& target_;
   const std::string codePage_;
   const std::chrono::seconds noDataLimit_;
   std::unique_ptr<ContentSniffer> sniffer_;
+  std::unique_ptr<HttpUploader> uploader_;
 };
 
 }  // namespace ostrel

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "upload/upload_outcome.h"
+
 namespace ostrel {
 
 // One entry's files on their way to the service.
@@ -11,15 +13,14 @@ struct EntryUpload {
   std::string remoteBaseName;  // the entry name up to its first "."
 };
 
-// How a run sends its entries. Failures are thrown as SystemFailure, HttpUploadFailure or
-// FileError; a SystemFailure of 0 means a stop (or a rejection already reported).
+// How a run sends its entries. Each step says what it came to; none throws.
 class UploadTransport {
  public:
   virtual ~UploadTransport() = default;
   // Once per run, before the first pass.
-  virtual void Open() = 0;
-  // Returns only when the service has the entry.
-  virtual void Send(const EntryUpload& entry) = 0;
+  virtual UploadOutcome Open() = 0;
+  // Done only when the service has the entry.
+  virtual UploadOutcome Send(const EntryUpload& entry) = 0;
 };
 
 }  // namespace ostrel

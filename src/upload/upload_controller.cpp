@@ -199,6 +199,8 @@ int UploadController::OnUploadProgress(const UploadProgressMessage& message) {
     }
     queue_.UpdateQueueSummary();
   } catch (...) {
+    // Only the page's view of the progress can be lost here; the counters were added first
+    // and the next message shows them.
   }
   return 0;
 }

@@ -7,13 +7,14 @@
 #include "platform/files/file_error.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/system_error.h"
+#include "platform/image/jpeg_signature.h"
 #include "queue/queue_file.h"
 #include "upload/descriptor.h"
 #include "upload/ftp_transport.h"
 #include "upload/http_transport.h"
 #include "upload/run_state.h"
 #include "upload/transport.h"
-#include "upload/upload_failure.h"
+#include "upload/upload_outcome.h"
 #include "upload/worker_channel.h"
 
 namespace ostrel {
@@ -32,6 +33,28 @@ std::unique_ptr<UploadTransport> MakeTransport(WorkerChannel& channel,
                                         context.codePage, context.noDataLimit);
 }
 
+// A photo replaced by something else after it was queued is not sent as a JPEG.
+UploadOutcome CheckStillJpeg(const std::string& path) {
+  bool jpeg = false;
+  if (const int error = ReadStartsAsJpeg(path, jpeg); error != 0)
+    return UploadOutcome::File(error, path);
+  return jpeg ? UploadOutcome::Done() : UploadOutcome::NotJpeg(path);
+}
+
+// Runs a step of the worker. The file steps it shares with the UI side report a file error
+// by throwing; here it becomes the step's outcome, and whatever else escapes (memory running
+// out) the unknown failure, so that nothing ends the thread.
+template <class Step>
+UploadOutcome Guarded(Step&& step) noexcept {
+  try {
+    return step();
+  } catch (const FileError& failure) {
+    return UploadOutcome::File(failure.number(), failure.path());
+  } catch (...) {
+    return UploadOutcome::Unknown();
+  }
+}
+
 class Worker {
  public:
   explicit Worker(const WorkerContext& context)
@@ -41,17 +64,19 @@ class Worker {
   void Finish() { channel_.Post(UploadFinishedMessage{uploaded_, context_.run->id()}); }
 
  private:
-  void RunPasses();
-  // False when a stop ends the pass.
-  bool UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass);
+  UploadOutcome Start();
+  UploadOutcome RunPasses();
+  UploadOutcome UploadEntry(const DirectoryEntry& entry);
+  UploadOutcome SendEntry(const std::string& name, const std::string& queueFile,
+                          std::string& descriptor);
   std::vector<DirectoryEntry> ListQueue(int* error);
-  void ReportAndWait(const std::string& text);
   void ReEnableBlocked();
 
   const WorkerContext& context_;
   WorkerChannel channel_;
   std::unique_ptr<UploadTransport> transport_;
   std::string blocked_;
+  bool stoppedBeforeSending_ = false;
   std::int64_t uploaded_ = 0;
 };
 
@@ -60,99 +85,109 @@ void Worker::Run() {
     channel_.PostJournal("Не определены данные для загрузки (Сервер, порт и пользователь)");
     return;
   }
-  try {
-    int error = 0;
-    if (ListQueue(&error).empty()) {
-      if (error == 0) {
-        channel_.PostJournal("Не найдено ни одного файла для загрузки");
-        return;
-      }
-      throw SystemFailure(error);
-    }
-    transport_ = MakeTransport(channel_, context_);
-    transport_->Open();
-    if (channel_.StopRequested())
-      throw SystemFailure(0);
-    RunPasses();
-  } catch (const SystemFailure& failure) {
-    if (failure.number != 0)
-      channel_.PostJournal(FailureText(failure));
-  } catch (const HttpUploadFailure& failure) {
-    channel_.PostJournal(FailureText(failure));
-  } catch (const FileError& failure) {
-    channel_.PostJournal(FailureText(failure));
-  } catch (...) {
-    channel_.PostJournal(kUnknownFailureText);
+  int error = 0;
+  if (ListQueue(&error).empty() && error == 0) {
+    channel_.PostJournal("Не найдено ни одного файла для загрузки");
+    return;
   }
+  const UploadOutcome outcome =
+      error != 0 ? UploadOutcome::System(error) : Guarded([this] { return Start(); });
+  if (const std::string text = JournalText(outcome); !text.empty())
+    channel_.PostJournal(text);
   channel_.PostJournal("Завершаем процесс загрузки.");
   transport_.reset();  // closes the connection
 }
 
-void Worker::RunPasses() {
+// Connects and runs the passes; the outcome that ends the run early.
+UploadOutcome Worker::Start() {
+  transport_ = MakeTransport(channel_, context_);
+  if (UploadOutcome opened = transport_->Open(); !opened.Succeeded())
+    return opened;
+  if (channel_.StopRequested())
+    return UploadOutcome::Stopped();
+  return RunPasses();
+}
+
+UploadOutcome Worker::RunPasses() {
   blocked_.clear();
   bool uploadedInPass = false;
   do {
     uploadedInPass = false;
     for (const DirectoryEntry& entry : ListQueue(nullptr)) {
-      if (!UploadEntry(entry, uploadedInPass))
-        break;
+      if (entry.isFolder)
+        continue;
+      const UploadOutcome outcome = UploadEntry(entry);
+      if (stoppedBeforeSending_) {
+        ReEnableBlocked();
+        return UploadOutcome::Stopped();
+      }
+      if (outcome.connectionLost)
+        return UploadOutcome::Stopped();  // the entries left wait for a new run
+      uploadedInPass = uploadedInPass || outcome.Succeeded();
     }
   } while (uploadedInPass && !channel_.StopRequested());
   ReEnableBlocked();
+  return UploadOutcome::Done();
 }
 
-bool Worker::UploadEntry(const DirectoryEntry& entry, bool& uploadedInPass) {
-  if (entry.isFolder)
-    return true;
+// One entry from its block to its journal line; the entry's outcome.
+UploadOutcome Worker::UploadEntry(const DirectoryEntry& entry) {
   const std::string queueFile = context_.uploadDir + "/" + entry.name;
   std::string descriptor;
-  try {
-    blocked_ = entry.name;
-    channel_.Post(BlockImageMessage{false, entry.name});
+  blocked_ = entry.name;
+  UploadOutcome outcome = Guarded([&] { return SendEntry(entry.name, queueFile, descriptor); });
+  if (stoppedBeforeSending_)
+    return outcome;  // the pass ends with the entry still blocked; RunPasses re-enables it
+  if (const std::string text = JournalText(outcome); !text.empty()) {
+    channel_.PostJournal(text);
     channel_.WaitForUi();
-    const std::string base = entry.name.substr(0, entry.name.find('.'));
-    std::string imagePath;
-    {
-      auto hold = channel_.HoldQueueFiles();
-      imagePath = ReadQueueFileImagePath(queueFile);
-    }
-    const std::uint64_t size = FileSize(imagePath);
-    if (channel_.StopRequested())
-      return false;
-
-    descriptor = MakeDescriptorFile(base + ".jpg", imagePath, context_.target.uid,
-                                    context_.target.aid, size);
-    transport_->Send({imagePath, descriptor, base});
-    RemoveFile(descriptor);
-    descriptor.clear();
-    {
-      auto hold = channel_.HoldQueueFiles();
-      RemoveFile(queueFile);
-      RemoveFile(queueFile + ".bmp");
-    }
-    blocked_.clear();
-    channel_.Post(UploadProgressMessage{1, size});
-    channel_.Post(RemoveImageMessage{RemoveImageMessage::Named::kEntry, entry.name});
-    channel_.Post(RemoveImageMessage{RemoveImageMessage::Named::kImagePath, imagePath});
-    channel_.WaitForUi();
-    channel_.PostJournal("Файл: \"" + imagePath + "\" успешно загружен.");
-    channel_.WaitForUi();
-    uploadedInPass = true;
-    ++uploaded_;
-  } catch (const SystemFailure& failure) {
-    if (failure.number != 0)
-      ReportAndWait(FailureText(failure));
-  } catch (const HttpUploadFailure& failure) {
-    ReportAndWait(FailureText(failure));
-  } catch (const FileError& failure) {
-    ReportAndWait(FailureText(failure));
-  } catch (...) {
-    ReportAndWait(kUnknownFailureText);
   }
   if (!descriptor.empty())
     RemoveFileQuietly(descriptor);
   ReEnableBlocked();
-  return true;
+  return outcome;
+}
+
+UploadOutcome Worker::SendEntry(const std::string& name, const std::string& queueFile,
+                                std::string& descriptor) {
+  channel_.Post(BlockImageMessage{false, name});
+  channel_.WaitForUi();
+  const std::string base = name.substr(0, name.find('.'));
+  std::string imagePath;
+  {
+    auto hold = channel_.HoldQueueFiles();
+    if (NameFree(queueFile))
+      return UploadOutcome::Skipped();  // deleted by the user since the listing
+    imagePath = ReadQueueFileImagePath(queueFile);
+  }
+  const std::uint64_t size = FileSize(imagePath);
+  if (channel_.StopRequested()) {
+    stoppedBeforeSending_ = true;
+    return UploadOutcome::Stopped();
+  }
+  if (UploadOutcome checked = CheckStillJpeg(imagePath); !checked.Succeeded())
+    return checked;
+
+  descriptor =
+      MakeDescriptorFile(base + ".jpg", imagePath, context_.target.uid, context_.target.aid, size);
+  if (UploadOutcome sent = transport_->Send({imagePath, descriptor, base}); !sent.Succeeded())
+    return sent;
+  RemoveFile(descriptor);
+  descriptor.clear();
+  {
+    auto hold = channel_.HoldQueueFiles();
+    RemoveFile(queueFile);
+    RemoveFile(queueFile + ".bmp");
+  }
+  blocked_.clear();
+  channel_.Post(UploadProgressMessage{1, size});
+  channel_.Post(RemoveImageMessage{RemoveImageMessage::Named::kEntry, name});
+  channel_.Post(RemoveImageMessage{RemoveImageMessage::Named::kImagePath, imagePath});
+  channel_.WaitForUi();
+  channel_.PostJournal("Файл: \"" + imagePath + "\" успешно загружен.");
+  channel_.WaitForUi();
+  ++uploaded_;
+  return UploadOutcome::Done();
 }
 
 // The queue files of the folder in name order. `error` receives the error number when the
@@ -170,11 +205,6 @@ std::vector<DirectoryEntry> Worker::ListQueue(int* error) {
   return {};
 }
 
-void Worker::ReportAndWait(const std::string& text) {
-  channel_.PostJournal(text);
-  channel_.WaitForUi();
-}
-
 void Worker::ReEnableBlocked() {
   if (blocked_.empty())
     return;
@@ -186,7 +216,9 @@ void Worker::ReEnableBlocked() {
 }  // namespace
 
 void UploadWorkerProc(WorkerContext context) {
-  // Nothing may leave the thread: every failure has become a journal text by now.
+  // Every step's failure has become a journal text inside Run. What can still arrive here is
+  // memory running out while posting; it is caught only so that the thread still marks its
+  // end, which is all the UI side waits for.
   try {
     Worker worker(context);
     worker.Run();

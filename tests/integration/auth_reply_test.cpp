@@ -49,7 +49,11 @@ TEST_F(AuthReplyTest, RepliesThatDoNotAuthorize) {
       {"wrong password", "{}", "wrong", kRefused},
       {"error element with attributes", R"({"refuse_login": true, "error_attributes": true})",
        "demo", kRefused},
-      {"charset declared", R"({"refuse_login": true, "charset": "koi8-r"})", "demo", kRefused},
+      {"utf-8 declared", R"({"refuse_login": true, "charset": "utf-8"})", "demo", kRefused},
+      {"windows-1251 labelled ISO-8859-1",
+       R"({"refuse_login": true, "declared_charset": "ISO-8859-1"})", "demo", kRefused},
+      {"windows-1251 labelled utf-8", R"({"refuse_login": true, "declared_charset": "utf-8"})",
+       "demo", kRefused},
       {"lower-case markers", R"({"lower_case_markers": true})", "demo", kNoData},
       {"single-quoted attributes", R"({"single_quotes": true})", "demo", kNoData},
       {"no HTTP element", R"({"omit_http": true})", "demo", kNoData},
@@ -83,6 +87,10 @@ TEST_F(AuthReplyTest, RepliesThatAuthorize) {
        R"({"charset": "utf-8",
            "accounts": [{"login": "demo", "password": "demo", "uid": "1", "aid": "Альбом"}]})",
        "Альбом"},
+      {"windows-1251 labelled ISO-8859-1",
+       R"({"declared_charset": "ISO-8859-1",
+           "accounts": [{"login": "demo", "password": "demo", "uid": "1", "aid": "Альбом"}]})",
+       "Альбом"},
       {"entities kept as they are",
        R"({"escape_values": true,
            "accounts": [{"login": "demo", "password": "demo", "uid": "1", "aid": "12&34"}]})",
@@ -96,7 +104,7 @@ TEST_F(AuthReplyTest, RepliesThatAuthorize) {
     EXPECT_EQ(dlg->auth->target.aid, row.aid);
     EXPECT_EQ(Status(), std::string("Авторизация прошла успешно. Номер альбома: ") + row.aid);
   }
-  EXPECT_EQ(FilesClicks(), 4);
+  EXPECT_EQ(FilesClicks(), static_cast<int>(std::size(rows)));
 }
 
 TEST_F(AuthReplyTest, PartialRepliesKeepWhatWasFound) {

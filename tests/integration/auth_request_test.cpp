@@ -14,6 +14,7 @@
 #include "auth/auth_controller.h"
 #include "auth_fixture.h"
 #include "journal/journal.h"
+#include "loopback_listener.h"
 #include "upload/run_state.h"
 #include "upload/upload_controller.h"
 
@@ -23,19 +24,6 @@ namespace {
 using AuthRequestTest = AuthFixture;
 
 const UploadTarget kOldTarget{"u", "a", "h", "21", "l", "p", "http://h:80/", "Basic Og=="};
-
-// A port on 127.0.0.1 that nothing listens on.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -103,7 +91,7 @@ TEST_F(AuthRequestTest, RefusalsByStatusGiveOneLine) {
 
 TEST_F(AuthRequestTest, ClientFailuresGiveThreeValuesOnOneLine) {
   dlg->auth->noDataLimit = std::chrono::seconds(1);
-  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/";
   std::string withoutSlash = service.AuthServer();
   withoutSlash.pop_back();
   struct Row {
@@ -135,7 +123,7 @@ TEST_F(AuthRequestTest, ClientFailuresGiveThreeValuesOnOneLine) {
 }
 
 TEST_F(AuthRequestTest, LoginDataIsSavedBeforeTheRequest) {
-  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/";
   Form("Иван", "секрет", closed);
   Click();
   EXPECT_EQ(dlg->form->profile.ReadString("key1", "-"), "Иван");

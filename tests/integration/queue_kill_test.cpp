@@ -1,5 +1,6 @@
 // A process killed at random moments while it adds a folder leaves only whole queue entries,
-// which the next start restores.
+// which the next start restores; one killed during an upload leaves descriptor temporaries
+// that the next start removes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,15 +12,21 @@
 #include <random>
 #include <thread>
 
+#include "app/settings_form.h"
 #include "app_paths_in.h"
 #include "fake_page.h"
 #include "fake_shell.h"
 #include "jpeg_maker.h"
+#include "local_service.h"
 #include "platform/files/directory_listing.h"
+#include "platform/files/temp_file.h"
 #include "queue/queue_controller.h"
 #include "queue/queue_file.h"
 #include "sandbox.h"
+#include "scoped_env.h"
 #include "ui/ostrel_dlg.h"
+#include "upload/upload_controller.h"
+#include "wait_for.h"
 
 namespace ostrel {
 namespace {
@@ -103,6 +110,62 @@ TEST(QueueKill, EveryQueueFileLeftBehindIsWholeAndRestores) {
       EXPECT_NE(file.path().filename().string().front(), '.') << file.path();
     }
   }
+}
+
+std::size_t TempFileCount() {
+  if (!std::filesystem::exists(OwnTempFolder()))
+    return 0;
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator(OwnTempFolder()), {}));
+}
+
+// The child: starts an HTTP upload of the queue and lets its worker run on alone.
+[[noreturn]] void UploadAndWait(const std::string& root, const std::string& authServer) {
+  test::FakePage page;
+  test::FakeShell shell;
+  page.Add("authServer").value = authServer;
+  page.Add("authLogin").value = "demo";
+  page.Add("authPassword").value = "demo";
+  page.Add("StartUpload").className = "StartEnabled";
+  page.Add("StopUpload").className = "StopDisabled";
+  COstrelDlg dlg(test::AppPathsIn(root));
+  dlg.Attach(&page, &shell);
+  dlg.form->settings.useHttp = 1;
+  dlg.upload->OnStartUpload(nullptr);
+  for (;;)
+    pause();
+}
+
+TEST(QueueKill, DescriptorsOfAKilledUploadAreRemovedAtTheNextStart) {
+  test::Sandbox sandbox;
+  test::ScopedEnv tmp("TMPDIR", sandbox.Path("tmp").c_str());
+  std::filesystem::create_directories(sandbox.Path("tmp"));
+  test::LocalService service;
+  service.Configure(R"({"upload_delay": 5})");  // each entry's descriptor lives 5 s
+  const std::string root = sandbox.Path("run");
+  const AppPaths paths = test::AppPathsIn(root);
+  std::filesystem::create_directories(paths.uploadDir);
+  sandbox.WriteFile("run/app/ostrel.ini", service.InstallationText());
+  ASSERT_TRUE(test::WriteJpeg(sandbox.Path("a.jpg"), 64, 48, test::PhotoLikePainter(64, 48, 1)));
+  WriteQueueFile(paths.uploadDir + "/1213012345_0.txt", sandbox.Path("a.jpg"));
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    UploadAndWait(root, service.AuthServer());
+  const bool sending = test::WaitFor([] { return TempFileCount() > 0; }, std::chrono::seconds(20));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(sending) << "the upload never made its descriptor";
+  ASSERT_EQ(TempFileCount(), 1u) << "the kill left the descriptor behind";
+
+  test::FakePage page;
+  test::FakeShell shell;
+  COstrelDlg dlg(paths);
+  dlg.Attach(&page, &shell);
+  dlg.OnStartupLoad();
+  EXPECT_EQ(TempFileCount(), 0u);
+  EXPECT_EQ(page.CallsOf("AppendImage").size(), 1u) << "the entry itself stays queued";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sandbox.h"
+#include "wait_for.h"
 
 namespace ostrel::test {
 namespace {
@@ -25,16 +26,6 @@ using namespace std::chrono_literals;
 
 constexpr char kStart[] = "Начало программы";
 constexpr char kEnd[] = "Конец программы";
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;

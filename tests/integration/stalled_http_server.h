@@ -3,8 +3,6 @@
 // An HTTP peer that takes a connection, reads the first bytes of the request and then stops
 // reading and never answers, so the client's upload blocks as it would on a stalled network.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,29 +12,21 @@
 #include <cstddef>
 #include <thread>
 
+#include "loopback_listener.h"
+
 namespace ostrel::test {
 
 class StalledHttpServer {
  public:
   explicit StalledHttpServer(std::size_t bytesBeforeStall) : limit_(bytesBeforeStall) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
-    ::listen(listener_, 4);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
   ~StalledHttpServer() {
     done_ = true;
     thread_.join();
-    ::close(listener_);
   }
 
-  int port() const { return port_; }
+  int port() const { return listener_.port(); }
   int connections() const { return connections_; }
   bool stalled() const { return stalled_; }
   // Reads on again, discarding what comes, so a client that has given up is seen to leave.
@@ -48,10 +38,10 @@ class StalledHttpServer {
  private:
   void Serve() {
     while (!done_) {
-      pollfd waiting{listener_, POLLIN, 0};
+      pollfd waiting{listener_.fd(), POLLIN, 0};
       if (::poll(&waiting, 1, 20) <= 0)
         continue;
-      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0)
         continue;
       ++connections_;
@@ -88,8 +78,7 @@ class StalledHttpServer {
   }
 
   const std::size_t limit_;
-  int listener_ = -1;
-  int port_ = 0;
+  LoopbackListener listener_;
   std::thread thread_;
   std::atomic<bool> done_{false}, stalled_{false}, resume_{false}, clientLeft_{false};
   std::atomic<std::size_t> received_{0};

@@ -3,6 +3,7 @@
 #include <sys/mount.h>
 
 #include <fstream>
+#include <set>
 
 #include "platform/files/system_error.h"
 #include "platform/text/code_page.h"
@@ -12,6 +13,7 @@
 #include "upload/run_state.h"
 #include "upload/upload_controller.h"
 #include "upload_fixture.h"
+#include "wait_for.h"
 
 namespace ostrel::test {
 namespace {
@@ -31,7 +33,7 @@ class UploadFaultTest : public UploadFixture {
   // Queues a file of `bytes` bytes directly (no preview made from it); returns its path.
   std::string QueueRaw(const std::string& entry, const std::string& name, std::size_t bytes) {
     const std::string path = sandbox.Path("photos/" + name);
-    sandbox.WriteFile("photos/" + name, "");
+    sandbox.WriteFile("photos/" + name, "\xFF\xD8\xFF");  // begins as a JPEG does
     std::filesystem::resize_file(path, bytes);
     WriteQueueFile(UploadPath(entry), path);
     sandbox.WriteFile("data/TALVERMARK/ostrel/Upload/" + entry + ".bmp", "BM");
@@ -104,13 +106,15 @@ TEST_F(UploadFaultTest, EntriesNotFinishedWhenTheFtpServerDiesGoUpWithTheNextRun
   ASSERT_TRUE(killed);
   EXPECT_FALSE(JournalHas(Success(b)));
   EXPECT_FALSE(JournalHas(Success(c)));
-  EXPECT_EQ(JournalCount("Системная ошибка: 120"), 4u) << "two entries, two passes\n" << Journal();
+  // The run ends at the first entry that meets the lost connection; the rest wait.
+  EXPECT_EQ(JournalCount("Системная ошибка: 120"), 1u) << Journal();
+  EXPECT_EQ(JournalTexts().back(), "Завершаем процесс загрузки.");
   EXPECT_EQ(QueueFiles(), 2u);
 
   service.StartFtp();
   const std::string firstDirectory = MadeDirectories().at(0);
-  ASSERT_TRUE(LocalService::WaitFor(
-      [&] { return std::to_string(NowSeconds()) + "_5001.1001" != firstDirectory; }, 3s));
+  ASSERT_TRUE(
+      WaitFor([&] { return std::to_string(NowSeconds()) + "_5001.1001" != firstDirectory; }, 3s));
   RunUpload();
   EXPECT_TRUE(JournalHas(Success(b))) << Journal();
   EXPECT_TRUE(JournalHas(Success(c))) << Journal();
@@ -138,13 +142,15 @@ TEST_F(UploadFaultTest, AFullTemporaryDiskFailsTheEntryWithTheFileError) {
   UseMode(UploadMode::kHttp);
   QueueImage("a.jpg");
   RunUpload();
-  const std::string prefix =
-      "Ошибка при доступе к файлу для загрузки: Disk full while accessing " + mountPoint + "/pic";
+  const std::string prefix = "Ошибка при доступе к файлу для загрузки: Disk full while accessing " +
+                             mountPoint + "/ostrel-" + std::to_string(getuid()) + "/pic";
   ASSERT_EQ(JournalCount(prefix), 1u) << Journal();
   EXPECT_EQ(QueueFiles(), 1u);
   EXPECT_TRUE(service.HttpUploads().empty());
-  for (const auto& entry : std::filesystem::directory_iterator(mountPoint)) {
-    EXPECT_EQ(entry.path().filename(), "filler") << "no half-written descriptor stays";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(mountPoint)) {
+    if (!entry.is_directory()) {
+      EXPECT_EQ(entry.path().filename(), "filler") << "no half-written descriptor stays";
+    }
   }
 }
 
@@ -206,7 +212,7 @@ TEST_F(UploadFaultTest, AStopDuringALargeHttpTransferEndsItWithoutARejection) {
   EXPECT_TRUE(run->Ended());
   EXPECT_FALSE(run->sockets().IsCut()) << "the stop itself ended the request";
   server.Resume();
-  EXPECT_TRUE(LocalService::WaitFor([&] { return server.clientLeft(); }, 5s));
+  EXPECT_TRUE(WaitFor([&] { return server.clientLeft(); }, 5s));
   EXPECT_LT(server.received(), 32u << 20) << "the request was cut short";
   DrainMessages();
   EXPECT_EQ(JournalCount("Сбой при загрузке"), 0u) << Journal();
@@ -276,6 +282,91 @@ TEST_F(UploadFaultTest, AQuoteInAnHttpFileNameIsPercentEncoded) {
   EXPECT_EQ(uploads[0].parts.at(0).filename, expected);
   EXPECT_EQ(uploads[0].parts.at(0).name, "IMAGE");
   EXPECT_EQ(uploads[0].outcome, "complete");
+}
+
+TEST_F(UploadFaultTest, AnHttpRunSendsAllItsEntriesOverOneConnection) {
+  UseMode(UploadMode::kHttp);
+  // The third reply closes its connection (a 500 does): only then is a new one opened.
+  service.Configure(R"({"upload_replies": [{}, {}, {"status": 500, "body": "busy"}]})");
+  for (int i = 0; i < 5; ++i)
+    QueueImage("p" + std::to_string(i) + ".jpg");
+  RunUpload();
+  EXPECT_EQ(QueueFiles(), 0u) << Journal();
+  std::vector<int> connections;
+  for (const HttpUpload& upload : service.HttpUploads())
+    connections.push_back(upload.connection);
+  EXPECT_EQ(connections, (std::vector<int>{1, 1, 1, 2, 2, 2})) << Journal();
+}
+
+TEST_F(UploadFaultTest, AStopDuringAnFtpStoreLeavesNoImageWithoutItsDescriptor) {
+  UseMode(UploadMode::kFtpPassive);
+  QueueRaw("1213012345_0.txt", "small.jpg", 1000);
+  QueueRaw("1213012345_1.txt", "big.jpg", 256u << 20);
+  dlg->upload->OnStartUpload(nullptr);
+  const auto run = dlg->upload->run;
+  ASSERT_TRUE(run);
+  const auto big = [&] {
+    const auto made = MadeDirectories();
+    if (made.empty())
+      return std::uintmax_t{0};
+    std::error_code error;
+    const auto size = std::filesystem::file_size(
+        service.statePath() + "/ftp/" + made[0] + "/1213012345_1.jpg", error);
+    return error ? std::uintmax_t{0} : size;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return big() > (1u << 20); }, 30s)) << Journal();
+  dlg->upload->StopUploadWorker();
+  EXPECT_TRUE(run->Ended());
+  EXPECT_FALSE(run->sockets().IsCut()) << "the stop itself ended the store";
+  DrainMessages();
+
+  const std::string directory = service.statePath() + "/ftp/" + MadeDirectories().at(0);
+  std::vector<std::string> left;
+  for (const auto& file : std::filesystem::directory_iterator(directory))
+    left.push_back(file.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"1213012345_0.jpg", "1213012345_0.xml"}));
+  EXPECT_EQ(QueueFiles(), 1u);
+  int users = 0, deletes = 0;
+  std::set<std::string> sessions;
+  for (const FtpCommand& c : service.FtpCommands()) {
+    users += c.command == "USER";
+    deletes += c.command == "DELE" && c.argument == "1213012345_1.jpg";
+    sessions.insert(c.session);
+  }
+  EXPECT_EQ(users, 1) << "the partial image was deleted without a new login";
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(JournalCount("Системная ошибка"), 0u) << Journal();
+  EXPECT_EQ(JournalTexts().back(), "Завершаем процесс загрузки.");
+}
+
+TEST_F(UploadFaultTest, AfterTheFtpConnectionDropsTheRunEndsWithoutASecondLogin) {
+  UseMode(UploadMode::kFtpPassive);
+  const std::string a = QueueImage("a.jpg");
+  QueueImage("b.jpg");
+  QueueImage("c.jpg");
+  dlg->upload->OnStartUpload(nullptr);
+  bool dropped = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (!dropped && JournalHas(Success(a))) {
+      std::lock_guard hold(dlg->upload->queueFiles);  // the worker waits between entries
+      service.StopFtp();
+      service.StartFtp();  // back at once: a new session could log in
+      dropped = true;
+    }
+    return !dlg->upload->WorkerExists();
+  }));
+  DrainMessages();
+  ASSERT_TRUE(dropped);
+  int users = 0;
+  for (const FtpCommand& c : service.FtpCommands())
+    users += c.command == "USER";
+  EXPECT_EQ(users, 1) << "no second login into the run directory";
+  EXPECT_EQ(MadeDirectories().size(), 1u);
+  EXPECT_EQ(JournalCount("Системная ошибка: "), 1u) << Journal();
+  EXPECT_EQ(JournalTexts().back(), "Завершаем процесс загрузки.");
+  EXPECT_GE(QueueFiles(), 1u) << "what the run could not send waits for the next";
 }
 
 }  // namespace

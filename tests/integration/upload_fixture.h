@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -138,6 +139,8 @@ class UploadFixture : public QueueFixture {
     return made;
   }
   std::string TempDir() const { return sandbox.Path("tmp"); }
+  // Where the descriptors are made.
+  std::string OwnTempDir() const { return TempDir() + "/ostrel-" + std::to_string(getuid()); }
   static std::string Success(const std::string& path) {
     return "Файл: \"" + path + "\" успешно загружен.";
   }

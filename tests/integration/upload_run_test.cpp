@@ -39,7 +39,7 @@ TEST_P(UploadRunTest, EveryImageArrivesWithItsDescriptorAndLeavesTheQueue) {
   EXPECT_EQ(page.CallsOf("doProgress")[1].rfind("doProgress( 100, '", 0), 0u);
   EXPECT_EQ(page.CallsOf("HideProgress").size(), 1u);
   EXPECT_EQ(page.elements["StartUpload"].className, "StartEnabled");
-  EXPECT_TRUE(std::filesystem::is_empty(TempDir())) << "descriptors are deleted";
+  EXPECT_TRUE(std::filesystem::is_empty(OwnTempDir())) << "descriptors are deleted";
 
   const std::string entries[] = {"1213012345_0", "1213012345_1"};
   const std::string images[] = {first, second};
@@ -86,7 +86,7 @@ TEST_P(UploadRunTest, EveryImageArrivesWithItsDescriptorAndLeavesTheQueue) {
       EXPECT_EQ(upload.parts[0].body,
                 sandbox.ReadFile(images[i].substr(sandbox.path().size() + 1)));
       EXPECT_EQ(upload.parts[1].name, "DESCRIPTOR");
-      EXPECT_EQ(upload.parts[1].filename.rfind(TempDir() + "/pic", 0), 0u);
+      EXPECT_EQ(upload.parts[1].filename.rfind(OwnTempDir() + "/pic", 0), 0u);
       EXPECT_TRUE(upload.parts[1].filename.ends_with(".tmp"));
       EXPECT_EQ(upload.parts[1].type, "text/xml");
       EXPECT_EQ(upload.parts[1].body,

@@ -75,23 +75,27 @@ TEST_F(UploadTransportTest, ARefusedStoreKeepsTheConnection) {
   EXPECT_EQ(Count("USER"), 1);
 }
 
-TEST_F(UploadTransportTest, AfterADroppedConnectionTheSessionLogsInAgainIntoItsDirectory) {
+TEST_F(UploadTransportTest, AfterADroppedConnectionTheSessionNeverLogsInAgain) {
   FtpSession session({&sockets, nullptr, std::chrono::seconds(60)});
   ASSERT_TRUE(Connect(session).Ok());
   ASSERT_TRUE(session.MakeDirectory("run").Ok());
   ASSERT_TRUE(session.EnterDirectory("run").Ok());
   sandbox.WriteFile("a.jpg", "first");
   ASSERT_TRUE(session.Store(sandbox.Path("a.jpg"), "a.jpg").Ok());
+  EXPECT_FALSE(session.ConnectionLost());
+  // The server comes back at once, so libcurl could log in again on a new connection.
   service.StopFtp();
   service.StartFtp();
 
-  // The step that meets the drop may fail; the ones after it go on in the same directory.
-  session.Store(sandbox.Path("a.jpg"), "b.jpg");
+  const FtpStep met = session.Store(sandbox.Path("a.jpg"), "b.jpg");
+  EXPECT_FALSE(met.Ok());
+  EXPECT_TRUE(session.ConnectionLost());
   sandbox.WriteFile("c.jpg", "third");
-  const FtpStep third = session.Store(sandbox.Path("c.jpg"), "c.jpg");
-  EXPECT_TRUE(third.Ok()) << third.curlCode << " " << third.lastReply;
-  EXPECT_EQ(service.ReadFtpFile("run/c.jpg"), "third");
-  EXPECT_EQ(session.Logins(), 2);
+  EXPECT_FALSE(session.Store(sandbox.Path("c.jpg"), "c.jpg").Ok());
+  EXPECT_EQ(service.ReadFtpFile("run/c.jpg"), "");
+  EXPECT_EQ(session.Logins(), 1);
+  EXPECT_EQ(Count("USER"), 1) << "no second login into the run directory";
+  EXPECT_EQ(Count("PASS"), 1);
 }
 
 TEST_F(UploadTransportTest, ALineBreakInALoginOrANameSendsNoCommandAtAll) {
@@ -141,7 +145,6 @@ TEST_F(UploadTransportTest, MultipartFileNamesCannotBreakThePartHeader) {
   HttpUploader uploader({&sockets, nullptr, std::chrono::seconds(60)});
   HttpUploadRequest request;
   request.url = service.UploadUrl();
-  request.userAgent = "rt-courier User Agent v1.5";
   request.headers = {"Authorization: " + service.httpAuthorization(), "Expect:"};
   request.parts = {
       {"IMAGE", sandbox.Path("image.jpg"), "C:\\a\"b\r\nContent-Type: evil\r\n\xD4.jpg",

@@ -1,5 +1,7 @@
 #include "local_service.h"
 
+#include "wait_for.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -267,7 +269,10 @@ std::string LocalService::ReadFtpFile(const std::string& relativePath) const {
 std::vector<HttpUpload> LocalService::HttpUploads() const {
   std::vector<HttpUpload> uploads;
   for (const fs::path& folder : Records(state_.Path("http"))) {
-    HttpUpload upload{ReadBytes(folder / "request"), ReadBytes(folder / "outcome"), {}};
+    HttpUpload upload{ReadBytes(folder / "request"),
+                      ReadBytes(folder / "outcome"),
+                      {},
+                      std::atoi(ReadBytes(folder / "connection").c_str())};
     for (int k = 1; fs::exists(folder / ("part" + std::to_string(k) + ".headers")); ++k) {
       const std::string part = "part" + std::to_string(k);
       upload.parts.push_back(
@@ -288,17 +293,6 @@ std::vector<AuthRequest> LocalService::AuthRequests() const {
                         ReadBytes(folder / "outcome")});
   }
   return requests;
-}
-
-bool LocalService::WaitFor(const std::function<bool()>& condition,
-                           std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 UploadTarget LocalService::DemoTarget() const {

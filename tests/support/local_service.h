@@ -43,6 +43,7 @@ struct HttpUpload {
   std::string request;  // request line and headers
   std::string outcome;  // "complete", "incomplete", "unauthorized", ...
   std::vector<UploadPart> parts;
+  int connection = 0;  // the service's number of the connection it came by, from 1
 };
 
 struct AuthRequest {
@@ -91,10 +92,6 @@ class LocalService {
   std::string ReadFtpFile(const std::string& relativePath) const;
   std::vector<HttpUpload> HttpUploads() const;
   std::vector<AuthRequest> AuthRequests() const;
-
-  // Waits until the condition holds; false after the time-out.
-  static bool WaitFor(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
  private:
   std::string Control(const std::string& path, const std::string* body) const;

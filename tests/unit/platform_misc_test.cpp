@@ -1,15 +1,16 @@
 // Local time, folders, file URLs and temporary files.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/text/file_url.h"
 #include "platform/files/fs.h"
-#include "platform/text/local_time.h"
 #include "platform/files/temp_file.h"
+#include "platform/text/file_url.h"
+#include "platform/text/local_time.h"
 #include "sandbox.h"
 #include "scoped_env.h"
 
@@ -63,12 +64,37 @@ TEST(TempFile, CreatesAnEmptyFileWithThePrefixAndSuffix) {
   const std::string name = std::filesystem::path(first).filename().string();
   EXPECT_EQ(name.rfind("pic", 0), 0u);
   EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
-  EXPECT_EQ(std::filesystem::path(first).parent_path(), sandbox.path());
+  EXPECT_EQ(std::filesystem::path(first).parent_path(), OwnTempFolder());
+  EXPECT_EQ(OwnTempFolder(), sandbox.path() + "/ostrel-" + std::to_string(getuid()));
+  EXPECT_EQ(std::filesystem::status(OwnTempFolder()).permissions(),
+            std::filesystem::perms::owner_all);
   EXPECT_EQ(std::filesystem::file_size(first), 0u);
 
   ScopedEnv missing("TMPDIR", sandbox.Path("missing").c_str());
   std::string none;
   EXPECT_EQ(CreateTempFile("pic", ".tmp", none), 2);
+}
+
+TEST(TempFile, TheStartEmptiesTheOwnFolderAndAForeignOneIsRefused) {
+  Sandbox sandbox;
+  ScopedEnv tmp("TMPDIR", sandbox.path().c_str());
+  std::string left;
+  ASSERT_EQ(CreateTempFile("pic", ".tmp", left), 0);  // what a killed run leaves
+  sandbox.WriteFile("pic-beside.tmp", "not ours");
+  ClearOwnTempFolder();
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::is_empty(OwnTempFolder()));
+  EXPECT_TRUE(std::filesystem::exists(sandbox.Path("pic-beside.tmp")));
+
+  // A folder of that name that others may enter, or a link planted in its place, is not used.
+  std::filesystem::permissions(OwnTempFolder(), std::filesystem::perms::all);
+  std::string none;
+  EXPECT_NE(CreateTempFile("pic", ".tmp", none), 0);
+  std::filesystem::remove(OwnTempFolder());
+  std::filesystem::create_directory(sandbox.Path("elsewhere"));
+  std::filesystem::create_directory_symlink(sandbox.Path("elsewhere"), OwnTempFolder());
+  EXPECT_NE(CreateTempFile("pic", ".tmp", none), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(sandbox.Path("elsewhere")));
 }
 
 }  // namespace

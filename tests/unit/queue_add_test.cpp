@@ -4,6 +4,7 @@
 
 #include "image_decoder.h"
 #include "loop/page_call.h"
+#include "platform/text/ascii.h"
 #include "queue/queue_controller.h"
 #include "queue/queue_summary.h"
 #include "queue/queue_text.h"
@@ -34,7 +35,7 @@ TEST_F(QueueAddTest, WritesPreviewQueueFilePageItemCountersAndJournal) {
                                      "ostrel://app/Upload/1213012345_0.txt.bmp")}));
   EXPECT_EQ(dlg->queue->book().count(), 1);
   EXPECT_EQ(dlg->queue->book().bytes(), sandbox.ReadFile("photos/IMG_0001.JPG").size());
-  EXPECT_EQ(dlg->queue->book().list(), (Strings{LowerAsciiLetters(image)}));
+  EXPECT_EQ(dlg->queue->book().list(), (Strings{LowerAscii(image)}));
   EXPECT_EQ(Summary(), "0 (0 b) файлов  из 1 " + SizeText(dlg->queue->book().bytes()));
   EXPECT_EQ(JournalTexts(), (Strings{"Добавлен файл: \"" + image + "\" для загрузки."}));
   EXPECT_EQ(shell.maxWaitCursorDepth, 1);
@@ -141,7 +142,7 @@ TEST_F(QueueAddTest, KeepsACharacterBeyondTheBasicPlaneAsOrdinaryUtf8) {
   Restart();
   dlg->queue->RestoreQueue();
   ASSERT_EQ(page.CallsOf("AppendImage").size(), 1u);
-  EXPECT_EQ(dlg->queue->book().list(), (Strings{LowerAsciiLetters(image)}));
+  EXPECT_EQ(dlg->queue->book().list(), (Strings{LowerAscii(image)}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "dlg_fixture.h"
 #include "loop/page_call.h"
+#include "loopback_listener.h"
 #include "platform/files/system_error.h"
 #include "queue/queue_controller.h"
 #include "upload/run_state.h"
@@ -32,11 +33,6 @@ class UploadControlTest : public DlgFixture {
     page.Add("StopUpload").className = "StopDisabled";
     page.Add("Auth");
   }
-  void TearDown() override {
-    if (listener_ >= 0)
-      ::close(listener_);
-    DlgFixture::TearDown();
-  }
 
   // Makes `body` the current run's worker, as OnStartUpload would have started it.
   std::shared_ptr<RunState> StartFakeRun(std::function<void(RunState&)> body) {
@@ -55,23 +51,17 @@ class UploadControlTest : public DlgFixture {
   }
   // A loopback connection whose far end never sends: a read on it blocks until it is cut.
   int BlockingSocket(RunState& run) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
-    ::listen(listener_, 1);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
     const int fd = run.sockets().Open(AF_INET, SOCK_STREAM, 0);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&listener_.address()), sizeof(sockaddr_in)),
+        0);
     return fd;
   }
   std::size_t Calls(const std::string& script) const {
     return static_cast<std::size_t>(std::count(page.scripts.begin(), page.scripts.end(), script));
   }
 
-  int listener_ = -1;
+  LoopbackListener listener_;
 };
 
 TEST_F(UploadControlTest, StartWithoutACompleteTargetAsksForTheAuthorization) {

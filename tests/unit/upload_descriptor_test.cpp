@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "platform/files/file_error.h"
+#include "platform/files/temp_file.h"
 #include "sandbox.h"
 #include "upload/descriptor.h"
 
@@ -28,7 +30,10 @@ class DescriptorFile : public ::testing::Test {
   }
   std::size_t FilesInTemp() const {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(sandbox.path())) {
+    if (!std::filesystem::exists(OwnTempFolder()))
+      return 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(OwnTempFolder())) {
       ++count;
     }
     return count;
@@ -72,10 +77,13 @@ TEST_F(DescriptorFile, WritesTheNineLinesByteForByteInWindows1251) {
     const std::string path =
         MakeDescriptorFile("1213012345_3.jpg", c.imagePath, "778", "5512", c.size);
     const std::string name = path.substr(path.rfind('/') + 1);
-    EXPECT_EQ(path.substr(0, path.rfind('/')), sandbox.path()) << c.imagePath;
+    EXPECT_EQ(path.substr(0, path.rfind('/')),
+              sandbox.path() + "/ostrel-" + std::to_string(getuid()))
+        << c.imagePath;
     EXPECT_EQ(name.substr(0, 3), "pic") << name;
     EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
-    EXPECT_EQ(sandbox.ReadFile(name), Expected("1213012345_3.jpg", c.expectedName, c.expectedSize))
+    EXPECT_EQ(sandbox.ReadFile(path.substr(sandbox.path().size() + 1)),
+              Expected("1213012345_3.jpg", c.expectedName, c.expectedSize))
         << c.imagePath;
     std::filesystem::remove(path);
   }
@@ -95,7 +103,8 @@ TEST_F(DescriptorFile, AMissingTemporaryFolderIsAFileError) {
     FAIL() << "no file error";
   } catch (const FileError& error) {
     EXPECT_EQ(error.number(), 2);
-    EXPECT_EQ(error.path(), sandbox.Path("missing") + "/picXXXXXX.tmp");
+    EXPECT_EQ(error.path(),
+              sandbox.Path("missing") + "/ostrel-" + std::to_string(getuid()) + "/picXXXXXX.tmp");
   }
   EXPECT_EQ(FilesInTemp(), 0u);
 }

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/files/file_error.h"
-#include "platform/net/internet_error.h"
 #include "platform/files/system_error.h"
+#include "platform/net/internet_error.h"
 #include "upload/ftp_transport.h"
 #include "upload/http_transport.h"
-#include "upload/upload_failure.h"
+#include "upload/upload_outcome.h"
 
 namespace ostrel::test {
 namespace {
@@ -26,23 +26,23 @@ TEST(UploadFailureText, SystemFailuresCarryTheTextAndTheServersReply) {
        "Системная ошибка: 12003; " + SystemErrorText(12003) + "; 550 two lines"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureText(SystemFailure(c.number, c.reply)), c.expected) << c.number;
+    EXPECT_EQ(JournalText(UploadOutcome::System(c.number, c.reply)), c.expected) << c.number;
   }
 }
 
 TEST(UploadFailureText, HttpUploadFailuresPutEveryLineBreakOnOneLine) {
-  EXPECT_EQ(FailureText(HttpUploadFailure(7, 12029, "Couldn't connect to server")),
+  EXPECT_EQ(JournalText(UploadOutcome::HttpClient(7, 12029, "Couldn't connect to server")),
             "Ошибка загрузки: 7, 12029, Couldn't connect to server");
-  EXPECT_EQ(FailureText(HttpUploadFailure(56, 12031, "", "HTTP/1.1 200 OK")),
+  EXPECT_EQ(JournalText(UploadOutcome::HttpClient(56, 12031, "", "HTTP/1.1 200 OK")),
             "Ошибка загрузки: 56, 12031, NULL; HTTP/1.1 200 OK");
-  EXPECT_EQ(FailureText(HttpUploadFailure(26, 2, "a\r\nb\nc", "not in range")),
+  EXPECT_EQ(JournalText(UploadOutcome::HttpClient(26, 2, "a\r\nb\nc", "not in range")),
             "Ошибка загрузки: 26, 2, a b c");
 }
 
 TEST(UploadFailureText, FileErrorsUseTheirDescription) {
-  EXPECT_EQ(FailureText(FileError(2, "/photos/a.jpg")),
+  EXPECT_EQ(JournalText(UploadOutcome::File(2, "/photos/a.jpg")),
             "Ошибка при доступе к файлу для загрузки: /photos/a.jpg was not found.");
-  EXPECT_EQ(FailureText(FileError(112, "/tmp/pic1.tmp")),
+  EXPECT_EQ(JournalText(UploadOutcome::File(112, "/tmp/pic1.tmp")),
             "Ошибка при доступе к файлу для загрузки: Disk full while accessing /tmp/pic1.tmp.");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +18,7 @@
 #include "sandbox.h"
 #include "upload/run_state.h"
 #include "upload/transport.h"
-#include "upload/upload_failure.h"
+#include "upload/upload_outcome.h"
 #include "upload/upload_worker.h"
 #include "upload/worker_channel.h"
 
@@ -35,18 +36,31 @@ struct FakeTransport : UploadTransport {
   std::set<std::string> failing;
   std::function<void(const std::string& base)> duringSend;
   int* opens;
+  const RunState* run;
 
-  void Open() override { ++*opens; }
-  void Send(const EntryUpload& entry) override {
+  UploadOutcome Open() override {
+    ++*opens;
+    return UploadOutcome::Done();
+  }
+  UploadOutcome Send(const EntryUpload& entry) override {
     std::ifstream in(entry.descriptorPath, std::ios::binary);
     sent->push_back({entry.remoteBaseName, entry.imagePath,
                      std::string(std::istreambuf_iterator<char>(in), {})});
     if (duringSend)
       duringSend(entry.remoteBaseName);
     if (failing.count(entry.remoteBaseName))
-      throw SystemFailure(12003, "550 Refused.");
+      return UploadOutcome::System(12003, "550 Refused.");
+    // What a transfer cut short by the stop reports.
+    return run->StopRequested() ? UploadOutcome::Stopped() : UploadOutcome::Done();
   }
 };
+
+// `bytes` bytes that begin as a JPEG file does.
+std::string JpegLike(std::size_t bytes) {
+  std::string data = "\xFF\xD8\xFF";
+  data.resize(std::max<std::size_t>(bytes, data.size()), 'j');
+  return data;
+}
 
 // A worker over a sandbox queue folder, with the test playing the UI: it takes every posted
 // message, keeps it and reports it handled at once.
@@ -78,7 +92,7 @@ class UploadWorkerTest : public ::testing::Test {
   std::string Queue(const std::string& entry, const std::string& image, std::size_t bytes = 10,
                     bool withPreview = true) {
     const std::string imagePath = sandbox.Path("photos/" + image);
-    sandbox.WriteFile("photos/" + image, std::string(bytes, 'j'));
+    sandbox.WriteFile("photos/" + image, JpegLike(bytes));
     WriteQueueFile(uploadDir + "/" + entry, imagePath);
     if (withPreview)
       sandbox.WriteFile("data/Upload/" + entry + ".bmp", "BM");
@@ -103,6 +117,7 @@ class UploadWorkerTest : public ::testing::Test {
       transport->failing = failing;
       transport->duringSend = duringSend;
       transport->opens = &opens;
+      transport->run = run.get();
       return transport;
     };
     worker = std::thread(UploadWorkerProc, std::move(context));
@@ -163,8 +178,10 @@ class UploadWorkerTest : public ::testing::Test {
     return std::filesystem::exists(uploadDir + "/" + name);
   }
   std::size_t TempFiles() const {
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator(sandbox.Path("tmp")), {}));
+    const std::string own = sandbox.Path("tmp/ostrel-" + std::to_string(getuid()));
+    if (!std::filesystem::exists(own))
+      return 0;
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(own), {}));
   }
 
   Sandbox sandbox;
@@ -306,7 +323,6 @@ TEST_F(UploadWorkerTest, AStopDuringATransferEndsTheRunWithoutAFailureText) {
     if (base != "1_0")
       return;
     run->RequestStop();
-    throw SystemFailure(0);  // what a transfer cut short by the stop reports
   };
   RunToEnd();
   EXPECT_EQ(Trace(), (std::vector<std::string>{
@@ -345,6 +361,39 @@ TEST(WorkerChannel, AWaitTheUiDoesNotAnswerEndsAfterItsLimitAndAtOnceOnAStop) {
   start = std::chrono::steady_clock::now();
   channel.WaitForUi();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
+}
+
+TEST_F(UploadWorkerTest, AnImageReplacedByAnotherKindOfFileFailsAndStaysQueued) {
+  Queue("1_0.txt", "a.jpg");
+  const std::string replaced = Queue("1_1.txt", "b.jpg");
+  sandbox.WriteFile("photos/b.jpg", std::string(200, 't'));  // overwritten after queueing
+  Queue("1_2.txt", "c.jpg");
+  RunToEnd();
+  const std::string failure = "Ошибка при доступе к файлу для загрузки: файл \"" + replaced +
+                              "\" не является изображением JPEG.";
+  const auto journal = Journal();
+  ASSERT_EQ(journal.size(), 5u);  // a, b failed, c; the second pass fails b again
+  EXPECT_EQ(journal[1], failure);
+  EXPECT_EQ(journal[3], failure);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].base, "1_2");
+  EXPECT_TRUE(Exists("1_1.txt"));
+  EXPECT_TRUE(Exists("1_1.txt.bmp"));
+  EXPECT_EQ(TempFiles(), 0u) << "no descriptor was made for it";
+}
+
+TEST_F(UploadWorkerTest, AnEntryDeletedSinceTheListingIsSkippedWithoutAFailure) {
+  Queue("1_0.txt", "a.jpg");
+  Queue("1_1.txt", "b.jpg");
+  duringSend = [this](const std::string& base) {
+    if (base == "1_0")
+      std::filesystem::remove(uploadDir + "/1_1.txt");  // the user deletes it meanwhile
+  };
+  RunToEnd();
+  EXPECT_EQ(Journal(), (std::vector<std::string>{
+                           "Файл: \"" + sandbox.Path("photos/a.jpg") + "\" успешно загружен.",
+                           "Завершаем процесс загрузки."}));
+  EXPECT_EQ(sent.size(), 1u);
 }
 
 }  // namespace

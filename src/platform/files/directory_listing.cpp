@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/text/ascii.h"
+
 namespace ostrel {
 
 namespace {
@@ -13,11 +15,9 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-char LowerAsciiLetter(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-// <0, 0 or >0 as `a` sorts before, with or after `b`, digit runs by value.
+// <0, 0 or >0 as `a` sorts before, with or after `b`, digit runs by value. GLib's
+// g_utf8_collate_key_for_filename is not used: it puts "img_1" before "img_01", where equal
+// values must fall back to byte order, and its order changes with the locale's collation.
 int NaturalCompare(const std::string& a, const std::string& b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
@@ -42,7 +42,7 @@ int NaturalCompare(const std::string& a, const std::string& b) {
       j = bEnd;
       continue;
     }
-    const unsigned char ca = LowerAsciiLetter(a[i]), cb = LowerAsciiLetter(b[j]);
+    const unsigned char ca = LowerAscii(a[i]), cb = LowerAscii(b[j]);
     if (ca != cb)
       return ca < cb ? -1 : 1;
     ++i;
@@ -67,7 +67,7 @@ bool HasExtension(const std::string& name, const std::string& extension) {
     return false;
   const std::size_t start = name.size() - extension.size();
   for (std::size_t k = 0; k < extension.size(); ++k) {
-    if (LowerAsciiLetter(name[start + k]) != LowerAsciiLetter(extension[k]))
+    if (LowerAscii(name[start + k]) != LowerAscii(extension[k]))
       return false;
   }
   return true;

@@ -6,6 +6,9 @@
 
 namespace ostrel {
 
+// How many characters of a file error's description a journal line or a message box shows.
+inline constexpr std::size_t kMaxDescriptionChars = 1023;
+
 // The groups of error numbers a file error falls into; each has its own description.
 enum class FileErrorKind {
   kNotFound,

@@ -2,10 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
+#include "platform/net/curl_handle.h"
 #include "platform/net/curl_socket_hooks.h"
 
 namespace ostrel {
@@ -21,8 +25,17 @@ CURL* Handle(void* curl) {
 // turns that second into a few milliseconds.
 constexpr int kLongestPollMs = 5;
 
-// Runs one transfer of `curl` on `multi` to its end; the result of the transfer.
-CURLcode Run(CURLM* multi, CURL* curl) {
+// True when the server has closed the connection: libcurl keeps a connection after some
+// failed steps without looking whether the server is still there.
+bool PeerClosed(curl_socket_t socket) {
+  char byte = 0;
+  const ssize_t got = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// Runs one transfer of `curl` on `multi` to its end; the result of the transfer. `kept`
+// tells whether the transfer's connection is still open afterwards.
+CURLcode Run(CURLM* multi, CURL* curl, bool& kept) {
   if (curl_multi_add_handle(multi, curl) != CURLM_OK)
     return CURLE_FAILED_INIT;
   int running = 1;
@@ -38,6 +51,9 @@ CURLcode Run(CURLM* multi, CURL* curl) {
     if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
       result = message->data.result;
   }
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  kept = curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+         socket != CURL_SOCKET_BAD && !PeerClosed(socket);
   curl_multi_remove_handle(multi, curl);
   return result;
 }
@@ -58,11 +74,20 @@ std::string Escaped(CURL* curl, const std::string& bytes) {
 
 struct LocalFile {
   FILE* file;
+  const std::function<bool()>& stopRequested;
   int error = 0;
+  bool cutShort = false;
 };
 
+// On a stop the data ends here as if the file did; libcurl then finds fewer bytes sent than
+// the size it was told, fails the step as partial and skips the rename after it, and the
+// control connection stays usable.
 std::size_t ReadFile(char* buffer, std::size_t size, std::size_t count, void* source) {
   auto* local = static_cast<LocalFile*>(source);
+  if (local->stopRequested && local->stopRequested()) {
+    local->cutShort = true;
+    return 0;
+  }
   const std::size_t got = std::fread(buffer, 1, size * count, local->file);
   if (got == 0 && std::ferror(local->file)) {
     local->error = errno ? errno : EIO;
@@ -70,13 +95,6 @@ std::size_t ReadFile(char* buffer, std::size_t size, std::size_t count, void* so
   }
   return got;
 }
-
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -90,13 +108,25 @@ struct FtpCallbacks {
       return size * count;
     if (line.rfind("230 ", 0) == 0)
       ++session->logins_;
+    if (line.rfind("220", 0) == 0 && session->logins_ > 0) {
+      // libcurl found the connection gone and made a new one; it must not log in on it.
+      session->greetedAgain_ = true;
+      return 0;
+    }
     session->lastReply_ = line;
     return size * count;
   }
 
   static int OnTransfer(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& stop = static_cast<FtpSession*>(self)->options_.stopRequested;
-    return stop && stop() ? 1 : 0;
+    auto* session = static_cast<FtpSession*>(self);
+    if (!session->StopRequested())
+      return 0;
+    if (session->onStop_ == FtpSession::OnStop::kEnd)
+      return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (!session->stopSeen_)
+      session->stopSeen_ = now;
+    return now - *session->stopSeen_ > FtpSession::kStopGrace ? 1 : 0;
   }
 };
 
@@ -114,11 +144,9 @@ FtpSession::FtpSession(Options options) : options_(std::move(options)) {
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpCallbacks::OnTransfer);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
   const long limit = static_cast<long>(options_.noDataLimit.count());
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limit);
+  SetTimeLimits(curl, options_.noDataLimit, options_.noDataLimit);
   curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, limit);
   curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, limit * 1000);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limit);
   if (options_.sockets)
     RouteSocketsThrough(curl, options_.sockets);
 }
@@ -166,10 +194,15 @@ FtpStep FtpSession::Store(const std::string& localPath, const std::string& remot
   if (BreaksCommandLine(remoteName) || (renameTo && BreaksCommandLine(*renameTo))) {
     return {CURLE_URL_MALFORMAT, 0, {}};
   }
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(localPath.c_str(), "rbe"));
+  if (StopRequested())
+    return {0, 0, {}, true};
+  CurlFile file(std::fopen(localPath.c_str(), "rbe"));
   if (!file)
     return {0, errno, {}};
-  LocalFile source{file.get()};
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) != 0)
+    return {0, errno, {}};
+  LocalFile source{file.get(), options_.stopRequested};
   std::vector<std::string> postQuote;
   if (renameTo)
     postQuote = {"RNFR " + remoteName, "RNTO " + *renameTo};
@@ -179,37 +212,59 @@ FtpStep FtpSession::Store(const std::string& localPath, const std::string& remot
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadFile);
   curl_easy_setopt(curl, CURLOPT_READDATA, &source);
-  FtpStep step = Perform(directory_ + Escaped(curl, remoteName), postQuote);
+  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(info.st_size));
+  FtpStep step =
+      Perform(directory_ + Escaped(curl, remoteName), postQuote, OnStop::kFinishWithinGrace);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
   curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
   if (source.error)
     step = {0, source.error, step.lastReply};
+  step.stopped = step.stopped || source.cutShort;
   return step;
 }
 
-FtpStep FtpSession::Perform(const std::string& path, const std::vector<std::string>& postQuote) {
+FtpStep FtpSession::Remove(const std::string& remoteName) {
+  if (BreaksCommandLine(remoteName))
+    return {CURLE_URL_MALFORMAT, 0, {}};
+  curl_easy_setopt(Handle(curl_), CURLOPT_NOBODY, 1L);
+  FtpStep step = Perform(directory_, {"DELE " + remoteName}, OnStop::kFinishWithinGrace);
+  step.stopped = false;
+  return step;
+}
+
+bool FtpSession::StopRequested() const {
+  return options_.stopRequested && options_.stopRequested();
+}
+
+FtpStep FtpSession::Perform(const std::string& path, const std::vector<std::string>& postQuote,
+                            OnStop onStop) {
   CURL* curl = Handle(curl_);
   if (!Ready())
     return {CURLE_FAILED_INIT, 0, {}};
-  std::unique_ptr<curl_slist, SlistDeleter> commands;
-  for (const std::string& command : postQuote) {
-    curl_slist* grown = curl_slist_append(commands.get(), command.c_str());
-    if (!grown)
-      return {CURLE_OUT_OF_MEMORY, 0, {}};
-    commands.release();
-    commands.reset(grown);
-  }
+  if (lost_)
+    return {CURLE_SEND_ERROR, 0, {}};
+  CurlList commands;
+  if (!MakeCurlList(postQuote, commands))
+    return {CURLE_OUT_OF_MEMORY, 0, {}};
   const std::string url = Url(path);
   if (url.empty())
     return {CURLE_URL_MALFORMAT, 0, {}};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTQUOTE, commands.get());
   lastReply_.clear();
-  const CURLcode code = Run(static_cast<CURLM*>(multi_), curl);
+  onStop_ = onStop;
+  stopSeen_.reset();
+  bool kept = false;
+  const CURLcode code = Run(static_cast<CURLM*>(multi_), curl, kept);
   curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
   if (options_.sockets)
     options_.sockets->ForgetAccepted();
-  return {code, 0, lastReply_};
+  const bool loggedIn = logins_ > 0;
+  lost_ = loggedIn && (greetedAgain_ || !kept);
+  if (greetedAgain_)
+    return {CURLE_SEND_ERROR, 0, {}};
+  return {code, 0, lastReply_, code == CURLE_ABORTED_BY_CALLBACK};
 }
 
 std::string FtpSession::Url(const std::string& path) const {

@@ -11,12 +11,13 @@ namespace ostrel {
 class SocketRegistry;
 
 // What an FTP step came to: a libcurl result, or the errno of a local file that could not be
-// read, and the server's last reply line of the step.
+// read, and the server's last reply line of the step. `stopped`: a stop cut the step short.
 struct FtpStep {
   int curlCode = 0;
   int localErrno = 0;
   std::string lastReply;
-  bool Ok() const { return curlCode == 0 && localErrno == 0; }
+  bool stopped = false;
+  bool Ok() const { return curlCode == 0 && localErrno == 0 && !stopped; }
 };
 
 struct FtpAccount {
@@ -26,10 +27,14 @@ struct FtpAccount {
 };
 
 // One FTP control connection for a whole upload run, over one libcurl handle. Names are
-// relative to the login directory and already in the server's code page. Every step ends
-// early when `stopRequested` turns true, and fails as a time-out when no data moves for
-// `noDataLimit`. Should the server drop the connection, the next step logs in again and
-// goes back to the directory by itself.
+// relative to the login directory and already in the server's code page. A step fails as a
+// time-out when no data moves for `noDataLimit`. Once the connection that logged in is gone,
+// every later step fails at once: the session never logs in a second time, since the service
+// takes the end of a session as the end of its run directory.
+//
+// A stop ends most steps at once. A store keeps its connection: its data ends early as if the
+// file ended there, the server's reply is awaited (for kStopGrace at most) and the step comes
+// back `stopped`, so that Remove can still delete the partial file on the same connection.
 class FtpSession {
  public:
   struct Options {
@@ -37,6 +42,7 @@ class FtpSession {
     std::function<bool()> stopRequested;
     std::chrono::seconds noDataLimit{60};
   };
+  static constexpr std::chrono::seconds kStopGrace{2};
 
   explicit FtpSession(Options options);
   ~FtpSession();  // says QUIT and closes the connection
@@ -56,13 +62,25 @@ class FtpSession {
   FtpStep Store(const std::string& localPath, const std::string& remoteName,
                 const std::optional<std::string>& renameTo = std::nullopt);
 
+  // Deletes a file of the current directory (DELE); for the cleanup after a stop, so a stop
+  // asked already does not end it.
+  FtpStep Remove(const std::string& remoteName);
+
   // How many logins the server has confirmed (230) in this session.
   int Logins() const { return logins_; }
+  // True once the logged-in connection is gone (dropped by the server or closed after a
+  // failed step).
+  bool ConnectionLost() const { return lost_; }
 
  private:
   friend struct FtpCallbacks;
 
-  FtpStep Perform(const std::string& path, const std::vector<std::string>& postQuote);
+  // How a step meets a stop request.
+  enum class OnStop { kEnd, kFinishWithinGrace };
+
+  FtpStep Perform(const std::string& path, const std::vector<std::string>& postQuote,
+                  OnStop onStop = OnStop::kEnd);
+  bool StopRequested() const;
   std::string Url(const std::string& path) const;
 
   Options options_;
@@ -72,6 +90,10 @@ class FtpSession {
   std::string directory_;  // escaped, with a trailing "/"; empty at the login directory
   std::string lastReply_;
   int logins_ = 0;
+  bool lost_ = false;
+  bool greetedAgain_ = false;  // a new connection's greeting came after the login
+  OnStop onStop_ = OnStop::kEnd;
+  std::optional<std::chrono::steady_clock::time_point> stopSeen_;
 };
 
 }  // namespace ostrel

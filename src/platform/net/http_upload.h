@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/net/curl_handle.h"
 
 namespace ostrel {
 
@@ -21,7 +24,6 @@ struct HttpFilePart {
 
 struct HttpUploadRequest {
   std::string url;
-  std::string userAgent;
   std::vector<std::string> headers;  // "Name: value"
   std::vector<HttpFilePart> parts;   // in this order
 };
@@ -35,7 +37,7 @@ struct HttpReply {
   bool stopped = false;  // ended early because a stop was asked
   long status = 0;
   std::string reason;
-  std::string contentType;  // of the last reply; empty when it had none
+  std::optional<std::string> contentType;  // of the last reply; none when it had none
   std::string body;
   std::string statusLine;  // the last status line, as the server's last response
 };
@@ -61,9 +63,11 @@ class PieceReader {
   int error_ = 0;
 };
 
-// One multipart/form-data POST per call, its own connection each time. A stop ends it within
-// one piece of the body (or at the next block of the reply); no data moving for
-// `noDataLimit` is a time-out.
+// Multipart/form-data POSTs with our user agent over one libcurl handle, so that the posts of
+// one uploader share one kept-alive connection (libcurl opens a new one only when the server
+// has closed it). The reply is taken when it is complete by its length or its last chunk. A
+// stop ends a post within one piece of the body (or at the next block of the reply); no
+// data moving for `noDataLimit` is a time-out.
 class HttpUploader {
  public:
   struct Options {
@@ -73,13 +77,16 @@ class HttpUploader {
     std::size_t maxReplyBytes = 16u << 20;  // a longer reply fails (CURLE_FILESIZE_EXCEEDED)
   };
 
-  explicit HttpUploader(Options options) : options_(std::move(options)) {}
+  explicit HttpUploader(Options options);
+  ~HttpUploader();
+  HttpUploader(const HttpUploader&) = delete;
+  HttpUploader& operator=(const HttpUploader&) = delete;
 
   HttpReply Post(const HttpUploadRequest& request);
 
  private:
-  friend struct HttpCallbacks;
   Options options_;
+  CurlEasy curl_;
 };
 
 }  // namespace ostrel

@@ -1,21 +1,16 @@
 #include "platform/text/code_page.h"
 
+#include "platform/text/ascii.h"
+
 #include <langinfo.h>
 #include <locale.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 
 namespace ostrel {
 
 namespace {
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 // Length of the valid UTF-8 sequence at the start of `text`, or 0.
 std::size_t Utf8SequenceLength(std::string_view text) {
@@ -50,9 +45,9 @@ std::size_t Utf8SequenceLength(std::string_view text) {
 
 CharsetConverter::CharsetConverter(const std::string& to, const std::string& from)
     : handle_(iconv_open(to.c_str(), from.c_str())) {
-  const std::string source = Upper(from);
-  unit_ = source.rfind("UTF-16", 0) == 0 || source.rfind("UCS-2", 0) == 0 ? 2 : 1;
-  fromUtf8_ = source == "UTF-8" || source == "UTF8";
+  const std::string source = LowerAscii(from);
+  unit_ = source.rfind("utf-16", 0) == 0 || source.rfind("ucs-2", 0) == 0 ? 2 : 1;
+  fromUtf8_ = source == "utf-8" || source == "utf8";
 }
 
 CharsetConverter::~CharsetConverter() {
@@ -149,9 +144,9 @@ std::string LocaleCharset() {
 }
 
 bool IsUtf8Compatible(const std::string& charset) {
-  const std::string name = Upper(charset);
-  return name == "UTF-8" || name == "UTF8" || name == "ANSI_X3.4-1968" || name == "ASCII" ||
-         name == "US-ASCII";
+  const std::string name = LowerAscii(charset);
+  return name == "utf-8" || name == "utf8" || name == "ansi_x3.4-1968" || name == "ascii" ||
+         name == "us-ascii";
 }
 
 }  // namespace ostrel
