@@ -28,8 +28,8 @@ std::vector<std::string> LocalPaths(GtkSelectionData* data, bool* allLocal) {
 
 }  // namespace
 
-FileDropTarget::FileDropTarget(GtkWidget* widget, Drop drop)
-    : widget_(widget), drop_(std::move(drop)) {
+FileDropTarget::FileDropTarget(GtkWidget* widget, Drop drop, Hover hover)
+    : widget_(widget), drop_(std::move(drop)), hover_(std::move(hover)) {
   // The widget's own target (a web view inserts dropped text and links into the page) goes;
   // the signal handlers below stop its class handlers, so only ours decide.
   gtk_drag_dest_unset(widget_);
@@ -67,8 +67,17 @@ bool FileDropTarget::Look(GdkDragContext* context, guint time) {
 
 void FileDropTarget::Answer(GdkDragContext* context, guint time) {
   // While the list is on its way, the answer comes when it arrives.
-  if (verdict_ != Verdict::Asked)
-    gdk_drag_status(context, verdict_ == Verdict::Files ? GDK_ACTION_COPY : GdkDragAction(0), time);
+  if (verdict_ == Verdict::Asked)
+    return;
+  gdk_drag_status(context, verdict_ == Verdict::Files ? GDK_ACTION_COPY : GdkDragAction(0), time);
+  SetHover(verdict_ == Verdict::Files);
+}
+
+void FileDropTarget::SetHover(bool hovering) {
+  if (hovering == hovering_)
+    return;
+  hovering_ = hovering;
+  hover_(hovering);
 }
 
 gboolean FileDropTarget::OnMotion(GtkWidget* widget, GdkDragContext* context, int, int, guint time,
@@ -83,9 +92,10 @@ gboolean FileDropTarget::OnMotion(GtkWidget* widget, GdkDragContext* context, in
   return TRUE;
 }
 
-void FileDropTarget::OnLeave(GtkWidget* widget, GdkDragContext*, guint, gpointer) {
+void FileDropTarget::OnLeave(GtkWidget* widget, GdkDragContext*, guint, gpointer self) {
   // The verdict stays: a drop on the widget comes right after its leave.
   g_signal_stop_emission_by_name(widget, "drag-leave");
+  static_cast<FileDropTarget*>(self)->SetHover(false);
 }
 
 gboolean FileDropTarget::OnDrop(GtkWidget* widget, GdkDragContext* context, int, int, guint time,

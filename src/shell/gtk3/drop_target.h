@@ -14,8 +14,11 @@ namespace ostrel {
 class FileDropTarget {
  public:
   using Drop = std::function<void(std::vector<std::string> paths)>;
+  // Told true once a list of local files hovers, false when it leaves, is refused or dropped;
+  // only changes.
+  using Hover = std::function<void(bool hovering)>;
 
-  FileDropTarget(GtkWidget* widget, Drop drop);
+  FileDropTarget(GtkWidget* widget, Drop drop, Hover hover);
   ~FileDropTarget();
   FileDropTarget(const FileDropTarget&) = delete;
   FileDropTarget& operator=(const FileDropTarget&) = delete;
@@ -26,6 +29,7 @@ class FileDropTarget {
   // Starts looking at `context` when it is new; false when it is not a list of files at all.
   bool Look(GdkDragContext* context, guint time);
   void Answer(GdkDragContext* context, guint time);
+  void SetHover(bool hovering);
 
   static gboolean OnMotion(GtkWidget* widget, GdkDragContext* context, int x, int y, guint time,
                            gpointer self);
@@ -37,6 +41,8 @@ class FileDropTarget {
 
   GtkWidget* widget_;
   Drop drop_;
+  Hover hover_;
+  bool hovering_ = false;
   GdkDragContext* looked_at_ = nullptr;  // the drag whose verdict is below, held
   Verdict verdict_ = Verdict::Refused;
   bool dropping_ = false;

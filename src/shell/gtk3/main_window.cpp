@@ -200,12 +200,20 @@ void MainWindow::AddKeyFilter() {
 }
 
 void MainWindow::AddDropTarget() {
-  dropTarget_ =
-      std::make_unique<FileDropTarget>(GTK_WIDGET(view_), [this](std::vector<std::string> paths) {
+  dropTarget_ = std::make_unique<FileDropTarget>(
+      GTK_WIDGET(view_),
+      [this](std::vector<std::string> paths) {
         // The drop is finished first; the files are added on the next turn of the loop.
         Later([this, paths = std::move(paths)] {
           Enter([this, paths] { dlg_.queue->AddDroppedFiles(paths); });
         });
+      },
+      // Under this target the page sees no drag events, so it is told while local files hover.
+      [this](bool hovering) {
+        if (page_) {
+          page_->RunScript(std::string("typeof SetDropHover === 'function' && SetDropHover(") +
+                           (hovering ? "true" : "false") + ")");
+        }
       });
 }
 
