@@ -132,9 +132,9 @@ class AccessibleTreeTest(unittest.TestCase):
                 print("found: %s %r" % (found.getRoleName(), found.name))
         tabs = find(self.frame, pyatspi.ROLE_PAGE_TAB_LIST)
         self.assertIsNotNone(tabs)
-        self.assertEqual(sorted(tab.name for tab in descendants(tabs)
-                                if tab.getRole() == pyatspi.ROLE_PAGE_TAB),
-                         ["Авторизация", "Файлы"])
+        self.assertEqual([tab.name for tab in descendants(tabs)
+                          if tab.getRole() == pyatspi.ROLE_PAGE_TAB],
+                         ["Авторизация", "Файлы", "История"])
 
     REFUSAL = "Ошибка авторизации: Неверный логин или пароль."
 
