@@ -5,6 +5,10 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang-format ccache
+  # the clang build, the ThreadSanitizer run and the static checks
+  clang clang-tidy python3
+  # the Debian package and the checks of what it installs
+  dpkg-dev file lintian desktop-file-utils appstream
   libgtk-4-dev libwebkitgtk-6.0-dev libcurl4-openssl-dev
   # the GTK 3 shell, the default where GTK 4 is older than 4.14 (Debian 12)
   libgtk-3-dev libwebkit2gtk-4.1-dev

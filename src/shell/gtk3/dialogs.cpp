@@ -7,8 +7,10 @@ namespace ostrel {
 namespace {
 
 constexpr char kAboutTitle[] = "О программе";
-constexpr char kAboutName[] = "Программа загрузки изображений. Версия 1.0";
+constexpr char kAboutProgram[] = "Ostrel";
+constexpr char kAboutName[] = "Программа загрузки изображений. Версия " OSTREL_VERSION;
 constexpr char kAboutMaker[] = "© TALVERMARK. Все права защищены.";
+constexpr char kAboutLicence[] = "Лицензия: GPL-3.0-or-later";
 
 void QuitLoop(GMainLoop* loop) {
   if (g_main_loop_is_running(loop))
@@ -33,6 +35,14 @@ GtkFileFilter* Filter(const char* name, const char* suffix) {
   return filter;
 }
 
+// The user's Pictures folder, else the home folder: the chooser would open on an empty
+// "Recent" view.
+void StartInPictures(GtkFileChooser* chooser) {
+  const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+  const bool usable = pictures && g_file_test(pictures, G_FILE_TEST_IS_DIR);
+  gtk_file_chooser_set_current_folder(chooser, usable ? pictures : g_get_home_dir());
+}
+
 }  // namespace
 
 void Dialogs::RunModal(Run& run) {
@@ -55,6 +65,7 @@ void Dialogs::RunModal(Run& run) {
 
 std::optional<std::string> Dialogs::ChooseFile(GtkFileChooserNative* chooser) {
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  StartInPictures(GTK_FILE_CHOOSER(chooser));
   int response = GTK_RESPONSE_CANCEL;
   Run run{g_main_loop_new(nullptr, FALSE), nullptr, GTK_NATIVE_DIALOG(chooser)};
   struct Answer {
@@ -127,11 +138,19 @@ void Dialogs::ShowAbout() {
   gtk_image_set_pixel_size(GTK_IMAGE(icon), 40);
   gtk_widget_set_valign(icon, GTK_ALIGN_START);
   GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-  for (const char* line : {kAboutName, kAboutMaker}) {
+  for (const char* line : {kAboutProgram, kAboutName, kAboutMaker, kAboutLicence}) {
     GtkWidget* label = gtk_label_new(line);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_box_pack_start(GTK_BOX(texts), label, FALSE, FALSE, 0);
   }
+  // The program's name as a title, bold and larger.
+  GList* labels = gtk_container_get_children(GTK_CONTAINER(texts));
+  PangoAttrList* title = pango_attr_list_new();
+  pango_attr_list_insert(title, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  pango_attr_list_insert(title, pango_attr_scale_new(1.2));
+  gtk_label_set_attributes(GTK_LABEL(labels->data), title);
+  pango_attr_list_unref(title);
+  g_list_free(labels);
   GtkWidget* ok = gtk_button_new_with_label("OK");
   gtk_widget_set_valign(ok, GTK_ALIGN_START);
   gtk_widget_set_size_request(ok, 86, -1);

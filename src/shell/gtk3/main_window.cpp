@@ -4,8 +4,10 @@
 
 #include <csignal>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
+#include "app/window_state.h"
 #include "platform/text/valid_utf8.h"
 #include "queue/queue_controller.h"
 #include "shell/common/desktop_uri.h"
@@ -18,6 +20,15 @@ namespace {
 constexpr char kCaption[] = "Ostrel";
 constexpr int kDefaultWidth = 1100;
 constexpr int kDefaultHeight = 720;
+
+// The key's letter in the first keyboard layout, so that a shortcut works in any layout.
+guint LatinKey(const GdkEventKey* event) {
+  guint key = 0;
+  gdk_keymap_translate_keyboard_state(
+      gdk_keymap_get_for_display(gdk_window_get_display(event->window)), event->hardware_keycode,
+      GdkModifierType(0), 0, &key, nullptr, nullptr, nullptr);
+  return gdk_keyval_to_lower(key);
+}
 
 }  // namespace
 
@@ -129,7 +140,21 @@ void MainWindow::BuildWindow() {
   g_object_ref(window_);  // ours beside GTK's, until the window is destroyed
   gtk_window_set_title(window_, kCaption);
   gtk_window_set_icon_name(window_, "ostrel");
-  gtk_window_set_default_size(window_, kDefaultWidth, kDefaultHeight);
+  const WindowState state =
+      WindowState::Load(dlg_.paths.windowStateFile, {kDefaultWidth, kDefaultHeight, false});
+  gtk_window_set_default_size(window_, state.width, state.height);
+  normalSize_ = {state.width, state.height};
+  if (state.maximized)
+    gtk_window_maximize(window_);
+  // The size to keep is the last one the window had while not maximised.
+  g_signal_connect(window_, "configure-event",
+                   G_CALLBACK(+[](GtkWindow* window, GdkEvent*, MainWindow* self) -> gboolean {
+                     if (!gtk_window_is_maximized(window))
+                       gtk_window_get_size(window, &self->normalSize_.first,
+                                           &self->normalSize_.second);
+                     return FALSE;
+                   }),
+                   this);
   if (options_.application &&
       g_application_get_is_registered(G_APPLICATION(options_.application))) {
     gtk_window_set_application(window_, options_.application);
@@ -269,14 +294,27 @@ void MainWindow::Later(std::function<void()> work) {
 }
 
 gboolean MainWindow::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  const GdkModifierType modifiers =
+      GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask());
   // Esc and F5 never reach the page or its shortcuts: the window stays and the page is not
-  // reloaded. F10 opens the window's menu.
-  const bool plain = !(event->state & gtk_accelerator_get_default_mod_mask());
-  if (event->keyval == GDK_KEY_F10 && plain) {
-    gtk_button_clicked(GTK_BUTTON(static_cast<MainWindow*>(self)->menuButton_));
+  // reloaded.
+  if (event->keyval == GDK_KEY_Escape || event->keyval == GDK_KEY_F5)
+    return TRUE;
+  if (modifiers == 0 && event->keyval == GDK_KEY_F10) {
+    gtk_button_clicked(GTK_BUTTON(window->menuButton_));  // the window's menu
     return TRUE;
   }
-  return event->keyval == GDK_KEY_Escape || event->keyval == GDK_KEY_F5;
+  if (modifiers == 0 && event->keyval == GDK_KEY_F1) {
+    window->Enter([window] { window->ShowAbout(); });
+    return TRUE;
+  }
+  // Ctrl+Q ends the program as the context menu's "Выход" does, in any keyboard layout.
+  if (modifiers == GDK_CONTROL_MASK && LatinKey(event) == GDK_KEY_q) {
+    window->Close(true);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 gboolean MainWindow::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
@@ -298,7 +336,7 @@ void MainWindow::OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession*
                                      gpointer self) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Ostrel");
-  webkit_application_info_set_version(info, 1, 0, 0);
+  webkit_application_info_set_version(info, OSTREL_VERSION_MAJOR, OSTREL_VERSION_MINOR, 0);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(OnCreateAutomationView), self);
@@ -361,11 +399,20 @@ bool MainWindow::MessageWaiting() {
 }
 
 void MainWindow::EndDialog() {
+  if (!ended_)
+    SaveWindowState();
   ended_ = true;
   gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
   dialogs_->CancelAll();
   if (modalLoop_ && g_main_loop_is_running(modalLoop_))
     g_main_loop_quit(modalLoop_);
+}
+
+void MainWindow::SaveWindowState() {
+  WindowState state;
+  std::tie(state.width, state.height) = normalSize_;
+  state.maximized = gtk_window_is_maximized(window_);
+  state.Save(dlg_.paths.windowStateFile);
 }
 
 void MainWindow::PresentWindow() {

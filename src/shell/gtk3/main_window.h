@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loop/shell.h"
@@ -67,6 +68,8 @@ class MainWindow final : public Shell {
   // The closing steps, once: OnExitCommand for "Выход", else OnCancel (the close button and
   // the signals).
   void Close(bool exitCommand);
+  // Remembers the size and the maximised state for the next start.
+  void SaveWindowState();
   // Runs `work` later on the UI thread unless the window is gone by then.
   void Later(std::function<void()> work);
 
@@ -88,6 +91,7 @@ class MainWindow final : public Shell {
   std::unique_ptr<Dialogs> dialogs_;
   std::unique_ptr<FileDropTarget> dropTarget_;
   GtkWidget* menuButton_ = nullptr;
+  std::pair<int, int> normalSize_;  // width and height while not maximised
   GSimpleAction* exitAction_ = nullptr;
   GMainLoop* modalLoop_ = nullptr;
   bool ended_ = false;

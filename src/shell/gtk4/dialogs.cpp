@@ -7,8 +7,10 @@ namespace ostrel {
 namespace {
 
 constexpr char kAboutTitle[] = "О программе";
-constexpr char kAboutName[] = "Программа загрузки изображений. Версия 1.0";
+constexpr char kAboutProgram[] = "Ostrel";
+constexpr char kAboutName[] = "Программа загрузки изображений. Версия " OSTREL_VERSION;
 constexpr char kAboutMaker[] = "© TALVERMARK. Все права защищены.";
+constexpr char kAboutLicence[] = "Лицензия: GPL-3.0-or-later";
 
 void QuitLoop(GMainLoop* loop) {
   if (g_main_loop_is_running(loop))
@@ -24,6 +26,16 @@ GtkFileFilter* Filter(const char* name, const char* suffix) {
     gtk_file_filter_add_pattern(filter, "*");
   }
   return filter;
+}
+
+// The user's Pictures folder, else the home folder: the chooser would open on an empty
+// "Recent" view.
+void StartInPictures(GtkFileChooser* chooser) {
+  const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+  const bool usable = pictures && g_file_test(pictures, G_FILE_TEST_IS_DIR);
+  GFile* folder = g_file_new_for_path(usable ? pictures : g_get_home_dir());
+  gtk_file_chooser_set_current_folder(chooser, folder, nullptr);
+  g_object_unref(folder);
 }
 
 }  // namespace
@@ -47,6 +59,7 @@ void Dialogs::RunModal(Run& run) {
 
 std::optional<std::string> Dialogs::ChooseFile(GtkFileChooserNative* chooser) {
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  StartInPictures(GTK_FILE_CHOOSER(chooser));
   int response = GTK_RESPONSE_CANCEL;
   Run run{g_main_loop_new(nullptr, FALSE), nullptr, GTK_NATIVE_DIALOG(chooser)};
   struct Answer {
@@ -124,11 +137,12 @@ void Dialogs::ShowAbout() {
   gtk_widget_set_valign(icon, GTK_ALIGN_START);
   GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   gtk_widget_set_hexpand(texts, TRUE);
-  for (const char* line : {kAboutName, kAboutMaker}) {
+  for (const char* line : {kAboutProgram, kAboutName, kAboutMaker, kAboutLicence}) {
     GtkWidget* label = gtk_label_new(line);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_box_append(GTK_BOX(texts), label);
   }
+  gtk_widget_add_css_class(gtk_widget_get_first_child(texts), "title-4");
   GtkWidget* ok = gtk_button_new_with_label("OK");
   gtk_widget_set_valign(ok, GTK_ALIGN_START);
   gtk_widget_set_size_request(ok, 86, -1);
