@@ -18,20 +18,28 @@ MAX_DEPTH = 40
 
 
 def descendants(accessible, depth=0):
-    """`accessible` and everything below it, depth first."""
+    """`accessible` and everything below it, depth first. A part of the tree that goes away
+    while it is walked (the page's process replaced during a load) is left out; the callers
+    look again."""
     yield accessible
     if depth >= MAX_DEPTH:
         return
-    for index in range(accessible.childCount):
-        child = accessible.getChildAtIndex(index)
+    try:
+        children = [accessible.getChildAtIndex(i) for i in range(accessible.childCount)]
+    except GLib.Error:
+        return
+    for child in children:
         if child is not None:
             yield from descendants(child, depth + 1)
 
 
 def find(root, role, name=None):
     for accessible in descendants(root):
-        if accessible.getRole() == role and (name is None or accessible.name == name):
-            return accessible
+        try:
+            if accessible.getRole() == role and (name is None or accessible.name == name):
+                return accessible
+        except GLib.Error:
+            continue
     return None
 
 
@@ -40,8 +48,11 @@ def focused(root):
     root.clear_cache()  # states and descriptions as they are now
     innermost = None
     for accessible in descendants(root):
-        if accessible.getState().contains(pyatspi.STATE_FOCUSED):
-            innermost = accessible
+        try:
+            if accessible.getState().contains(pyatspi.STATE_FOCUSED):
+                innermost = accessible
+        except GLib.Error:
+            continue
     return innermost
 
 
@@ -74,7 +85,11 @@ class AccessibleTreeTest(unittest.TestCase):
         self.app.env.pop("NO_AT_BRIDGE", None)
         self.app.start()
         self.addCleanup(self.app.close)
-        self.window = self.app.main_window()
+        try:
+            self.window = self.app.main_window()
+        except AssertionError:
+            with open(self.app.output, errors="replace") as output:
+                raise AssertionError("no window; the program printed:\n" + output.read()[-3000:])
         self.frame = wait_for(self.program_frame, 30, "the program's frame on the desktop")
         # The page's tree arrives after the frame's: read the frame afresh until it is there.
         self.login = wait_for(
