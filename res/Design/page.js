@@ -46,6 +46,8 @@
 //       an array of {"name", "path", "thumb" (a preview URL), "exists" (false: no
 //       "Открыть папку")}. The search looks through the photos given so far.
 //   SetDropHover(on)                         files are being dragged over the window.
+//   ShowNotice(text)                         a short message over the page (a file the
+//       default program could not be started for), gone after a few seconds.
 //
 // Clicks the program may map (the click map matches the clicked element's id or its whole
 // class attribute): ids "History" (the tab: a time to send the history), "RetryNow",
@@ -196,4 +198,22 @@ var ShowProgress = guarded("ShowProgress", function () {
 var HideProgress = guarded("HideProgress", function () {
   var progress = byId("progress");
   if (progress) progress.hidden = true;
+});
+
+// ---- A short message over the page ----
+
+var toastTimer = null;
+
+var ShowNotice = guarded("ShowNotice", function (text) {
+  var toast = byId("Toast");
+  if (!toast) {
+    toast = makeElement("div", "toast");
+    toast.id = "Toast";
+    toast.setAttribute("role", "status");
+    document.body.appendChild(toast);
+  }
+  toast.textContent = asText(text);
+  toast.hidden = false;
+  if (toastTimer) clearTimeout(toastTimer);
+  toastTimer = setTimeout(function () { toast.hidden = true; }, 6000);
 });

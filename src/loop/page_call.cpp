@@ -71,6 +71,10 @@ std::string HideProgressCall() {
   return "HideProgress()";
 }
 
+std::string ShowNoticeCall(const std::string& text) {
+  return "typeof ShowNotice === 'function' && ShowNotice( " + Quoted(text) + " )";
+}
+
 void PageCall(Page& page, const std::string& callText) {
   if (!page.HasDocument())
     return;

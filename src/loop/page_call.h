@@ -19,6 +19,8 @@ std::string BlockImageCall(bool enable, const std::string& imageId);
 std::string DoProgressCall(double percent, const std::string& speed, const std::string& finishTime);
 std::string ShowProgressCall();
 std::string HideProgressCall();
+// A short message shown over the page for a while (a file that could not be opened).
+std::string ShowNoticeCall(const std::string& text);
 
 // Runs a call text in the page; skipped without a document.
 void PageCall(Page& page, const std::string& callText);
