@@ -40,6 +40,7 @@ function makePathText(path) {
   return element;
 }
 
+// The parts a waiting card is made with; the state parts are null until stateParts makes them.
 function cardParts(card) {
   return {
     remove: card.querySelector(".card-actions > button:last-child"),
@@ -95,6 +96,8 @@ function updateQueueCount() {
   updateSelectionView();
 }
 
+// A waiting card is only its preview, buttons, name and path: a restore makes thousands at
+// once. What a run or a mark shows over it is made by stateParts when first needed.
 function makeCard(imageId, path, previewUrl) {
   var card = makeElement("div", "card");
   card.dataset.imageId = imageId;
@@ -112,9 +115,7 @@ function makeCard(imageId, path, previewUrl) {
   preview.setAttribute("title", "Открыть изображение");
   preview.setAttribute("draggable", "false");
   preview.setAttribute("loading", "lazy");
-  preview.addEventListener("error", function () {
-    thumb.classList.add("broken");
-  });
+  preview.addEventListener("error", markPreviewBroken);
   preview.setAttribute("src", previewUrl);
   thumb.appendChild(preview);
 
@@ -129,36 +130,51 @@ function makeCard(imageId, path, previewUrl) {
   actions.appendChild(zoom);
   actions.appendChild(remove);
   thumb.appendChild(actions);
-  thumb.appendChild(makeElement("div", "card-badge"));
-  thumb.appendChild(makeElement("div", "card-busy", "Загружается…"));
-  var send = makeElement("div", "card-send");
-  send.appendChild(makeElement("div", "card-send-percent", "0%"));
-  var bar = makeElement("div", "card-bar");
-  bar.setAttribute("role", "progressbar");
-  bar.setAttribute("aria-label", "Отправка " + card.dataset.fileName);
-  bar.setAttribute("aria-valuemin", "0");
-  bar.setAttribute("aria-valuemax", "100");
-  bar.setAttribute("aria-valuenow", "0");
-  bar.appendChild(makeElement("div", "card-bar-fill"));
-  send.appendChild(bar);
-  thumb.appendChild(send);
-  thumb.appendChild(makeElement("div", "card-done", "Отправлено"));
   card.appendChild(thumb);
 
   var caption = makeElement("div", "card-text");
   caption.setAttribute("title", path);
   caption.appendChild(makeElement("div", "card-name", card.dataset.fileName));
   caption.appendChild(makePathText(path));
-  var failure = makeElement("div", "card-failure");
-  failure.appendChild(makeElement("div", "card-reason"));
-  var details = makeElement("details", "card-details");
-  details.appendChild(makeElement("summary", "", "Подробнее"));
-  details.appendChild(makeElement("div", "card-journal"));
-  failure.appendChild(details);
-  caption.appendChild(failure);
   card.appendChild(caption);
   updateCardLabel(card);
   return card;
+}
+
+function markPreviewBroken(event) {
+  var thumb = event.target.closest(".card-thumb");
+  if (thumb) thumb.classList.add("broken");
+}
+
+// The sent-before mark, the busy and sending overlays, the done mark and the failure's texts,
+// made on the card's first state call or mark; returns cardParts with them.
+function stateParts(card) {
+  if (!card.querySelector(".card-badge")) {
+    var thumb = card.querySelector(".card-thumb");
+    thumb.appendChild(makeElement("div", "card-badge"));
+    thumb.appendChild(makeElement("div", "card-busy", "Загружается…"));
+    var send = makeElement("div", "card-send");
+    send.appendChild(makeElement("div", "card-send-percent", "0%"));
+    var bar = makeElement("div", "card-bar");
+    bar.setAttribute("role", "progressbar");
+    bar.setAttribute("aria-label", "Отправка " + card.dataset.fileName);
+    bar.setAttribute("aria-valuemin", "0");
+    bar.setAttribute("aria-valuemax", "100");
+    bar.setAttribute("aria-valuenow", "0");
+    bar.appendChild(makeElement("div", "card-bar-fill"));
+    send.appendChild(bar);
+    thumb.appendChild(send);
+    thumb.appendChild(makeElement("div", "card-done", "Отправлено"));
+
+    var failure = makeElement("div", "card-failure");
+    failure.appendChild(makeElement("div", "card-reason"));
+    var details = makeElement("details", "card-details");
+    details.appendChild(makeElement("summary", "", "Подробнее"));
+    details.appendChild(makeElement("div", "card-journal"));
+    failure.appendChild(details);
+    card.querySelector(".card-text").appendChild(failure);
+  }
+  return cardParts(card);
 }
 
 // ---- The calls of the program ----
@@ -226,6 +242,7 @@ var BlockImage = guarded("BlockImage", function (state, id) {
   var card = queueCards.get(asText(id));
   if (!card) return;
   var busy = asText(state) === "disable";
+  if (busy) stateParts(card);
   card.classList.toggle("busy", busy);
   // Left unsent without a state of its own: it waits again.
   if (!busy && card.dataset.state === "sending") {
@@ -238,7 +255,7 @@ var BlockImage = guarded("BlockImage", function (state, id) {
 function showSending(card, percent) {
   var value = Number(percent);
   value = isFinite(value) ? Math.round(Math.min(100, Math.max(0, value))) : 0;
-  var parts = cardParts(card);
+  var parts = stateParts(card);
   card.dataset.percent = String(value);
   parts.percent.textContent = value + "%";
   parts.fill.style.width = value + "%";
@@ -283,7 +300,7 @@ var SetImageState = guarded("SetImageState", function (id, state, percent, reaso
   var card = queueCards.get(imageId);
   var next = asText(state);
   if (!card || !STATE_TEXTS.hasOwnProperty(next) || card.dataset.state === "done") return;
-  var parts = cardParts(card);
+  var parts = stateParts(card);
   card.dataset.state = next;
   card.classList.remove("busy");
   delete card.dataset.percent;
@@ -317,7 +334,7 @@ var MarkSentBefore = guarded("MarkSentBefore", function (id, dateText) {
   var card = queueCards.get(asText(id));
   if (!card) return;
   card.dataset.sentBefore = asText(dateText);
-  cardParts(card).badge.textContent = "уже отправлено " + asText(dateText);
+  stateParts(card).badge.textContent = "уже отправлено " + asText(dateText);
   card.classList.add("sent-before");
   updateCardLabel(card);
   updateQueueCount();
