@@ -42,6 +42,7 @@ function makePathText(path) {
 
 // The parts a waiting card is made with; the state parts are null until stateParts makes them.
 function cardParts(card) {
+  fillCard(card);
   return {
     remove: card.querySelector(".card-actions > button:last-child"),
     zoom: card.querySelector(".card-actions > button:first-child"),
@@ -96,8 +97,43 @@ function updateQueueCount() {
   updateSelectionView();
 }
 
-// A waiting card is only its preview, buttons, name and path: a restore makes thousands at
-// once. What a run or a mark shows over it is made by stateParts when first needed.
+// A waiting card is only its preview, buttons, name and path, each a copy of one made-up
+// card with its own names filled in. A restore adds thousands at once: past the first
+// EAGER_CARDS a card is first an empty box of a card's size, and its inside is made once it
+// comes near the visible rows or a call needs it. What a run or a mark shows over it is made
+// by stateParts when first needed.
+var EAGER_CARDS = 100;
+var blankCard = null;
+var cardBodies = new WeakMap();
+var nearView = null;
+
+function makeBlankCard() {
+  var card = makeElement("div", "card");
+  var thumb = makeElement("div", "card-thumb");
+  var preview = document.createElement("img");
+  preview.className = "ImagePreview";
+  preview.setAttribute("title", "Открыть изображение");
+  preview.setAttribute("draggable", "false");
+  preview.setAttribute("loading", "lazy");
+  thumb.appendChild(preview);
+
+  // The buttons are reached from the keyboard through the card (Enter, Delete).
+  var actions = makeElement("div", "card-actions");
+  var zoom = makeButton("ZoomButton", undefined, "Открыть изображение");
+  zoom.tabIndex = -1;
+  var remove = makeButton("DeleteImage", undefined, "Удалить из загрузки");
+  remove.tabIndex = -1;
+  actions.appendChild(zoom);
+  actions.appendChild(remove);
+  thumb.appendChild(actions);
+  card.appendChild(thumb);
+
+  var caption = makeElement("div", "card-text");
+  caption.appendChild(makeElement("div", "card-name"));
+  card.appendChild(caption);
+  return card;
+}
+
 function makeCard(imageId, path, previewUrl) {
   var card = makeElement("div", "card");
   card.dataset.imageId = imageId;
@@ -106,49 +142,68 @@ function makeCard(imageId, path, previewUrl) {
   card.setAttribute("role", "option");
   card.setAttribute("aria-selected", "false");
   card.tabIndex = -1;
-
-  var thumb = makeElement("div", "card-thumb");
-  var preview = document.createElement("img");
-  preview.className = "ImagePreview";
-  preview.id = "preview:" + imageId;
-  preview.setAttribute("alt", path);
-  preview.setAttribute("title", "Открыть изображение");
-  preview.setAttribute("draggable", "false");
-  preview.setAttribute("loading", "lazy");
-  preview.addEventListener("error", markPreviewBroken);
-  preview.setAttribute("src", previewUrl);
-  thumb.appendChild(preview);
-
-  // The buttons are reached from the keyboard through the card (Enter, Delete).
-  var actions = makeElement("div", "card-actions");
-  var zoom = makeButton("ZoomButton", undefined, "Открыть изображение");
-  zoom.setAttribute("imgid", preview.id);
-  zoom.tabIndex = -1;
-  var remove = makeButton("DeleteImage", undefined, "Удалить из загрузки");
-  remove.setAttribute("delfile", imageId);
-  remove.tabIndex = -1;
-  actions.appendChild(zoom);
-  actions.appendChild(remove);
-  thumb.appendChild(actions);
-  card.appendChild(thumb);
-
-  var caption = makeElement("div", "card-text");
-  caption.setAttribute("title", path);
-  caption.appendChild(makeElement("div", "card-name", card.dataset.fileName));
-  caption.appendChild(makePathText(path));
-  card.appendChild(caption);
   updateCardLabel(card);
+  cardBodies.set(card, { path: path, previewUrl: previewUrl });
   return card;
 }
 
+// Makes the inside of a card that has none yet.
+function fillCard(card) {
+  var body = cardBodies.get(card);
+  if (!body) return;
+  cardBodies.delete(card);
+  if (nearView) nearView.unobserve(card);
+  if (!blankCard) blankCard = makeBlankCard();
+  var inside = blankCard.cloneNode(true);
+  var thumb = inside.firstChild;
+  var preview = thumb.firstChild;
+  var zoom = preview.nextSibling.firstChild;
+  var caption = inside.lastChild;
+  preview.id = "preview:" + card.dataset.imageId;
+  preview.setAttribute("alt", body.path);
+  preview.setAttribute("src", body.previewUrl);
+  zoom.setAttribute("imgid", preview.id);
+  zoom.nextSibling.setAttribute("delfile", card.dataset.imageId);
+  caption.setAttribute("title", body.path);
+  caption.firstChild.textContent = card.dataset.fileName;
+  caption.appendChild(makePathText(body.path));
+  card.appendChild(thumb);
+  card.appendChild(caption);
+}
+
+function fillCardNow(entries) {
+  entries.forEach(function (entry) {
+    if (entry.isIntersecting) fillCard(entry.target);
+  });
+}
+
+// The first cards are made whole at once; the others when they come within a few rows.
+function fillCardWhenNear(card) {
+  if (queueCards.size < EAGER_CARDS || !window.IntersectionObserver) {
+    fillCard(card);
+    return;
+  }
+  if (!nearView) {
+    var scroll = document.querySelector(".queue-scroll");
+    nearView = new IntersectionObserver(guarded("card near", fillCardNow),
+                                        { root: scroll, rootMargin: "600px 0px" });
+  }
+  nearView.observe(card);
+}
+
+// A card's preview that cannot be shown leaves its placeholder (listened to on the grid).
 function markPreviewBroken(event) {
-  var thumb = event.target.closest(".card-thumb");
-  if (thumb) thumb.classList.add("broken");
+  var target = event.target;
+  if (target.classList && target.classList.contains("ImagePreview") &&
+      target.parentNode.classList.contains("card-thumb")) {
+    target.parentNode.classList.add("broken");
+  }
 }
 
 // The sent-before mark, the busy and sending overlays, the done mark and the failure's texts,
 // made on the card's first state call or mark; returns cardParts with them.
 function stateParts(card) {
+  fillCard(card);
   if (!card.querySelector(".card-badge")) {
     var thumb = card.querySelector(".card-thumb");
     thumb.appendChild(makeElement("div", "card-badge"));
@@ -205,6 +260,8 @@ var AppendImage = guarded("AppendImage", function (id, path, previewUrl) {
   var old = queueCards.get(imageId);
   if (old && old.parentNode === grid) grid.replaceChild(card, old);
   else grid.appendChild(card);
+  if (old && nearView) nearView.unobserve(old);
+  fillCardWhenNear(card);
   queueCards.set(imageId, card);
   if (old && old.tabIndex === 0) card.tabIndex = 0;
   scheduleQueueUpdate();
@@ -217,6 +274,7 @@ function takeCardOut(imageId) {
   var hadFocus = card.contains(document.activeElement);
   queueCards.delete(imageId);
   selection.ids.delete(imageId);
+  if (nearView) nearView.unobserve(card);
   if (card.parentNode) card.parentNode.removeChild(card);
   if (card.tabIndex === 0 && next) next.tabIndex = 0;
   if (hadFocus && next) next.focus();
@@ -264,6 +322,7 @@ function showSending(card, percent) {
 
 function moveToSentStrip(imageId, card) {
   if (queueCards.get(imageId) !== card) return;
+  fillCard(card);
   var preview = card.querySelector("img");
   takeCardOut(imageId);
   var list = byId("SentList");
@@ -553,6 +612,8 @@ function onCardClick(event) {
   if (grid) {
     grid.addEventListener("keydown", guarded("card key", onCardKey));
     grid.addEventListener("click", guarded("card click", onCardClick));
+    // Load errors do not bubble: caught on their way down.
+    grid.addEventListener("error", guarded("card preview", markPreviewBroken), true);
   }
   var bind = function (id, action) {
     var element = byId(id);
