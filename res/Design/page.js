@@ -232,6 +232,20 @@ var HideProgress = guarded("HideProgress", function () {
   if (progress) progress.hidden = true;
 });
 
+// ---- Login under way ----
+
+// on: the login waits for the server; its button and the start button take no clicks.
+var SetBusy = guarded("SetBusy", function (on) {
+  var busy = on === true;
+  ["GoAuth", "StartUpload"].forEach(function (id) {
+    var button = byId(id);
+    if (button) button.disabled = busy;
+  });
+  var status = byId("authStatus");
+  if (status) status.setAttribute("aria-busy", busy ? "true" : "false");
+  document.body.classList.toggle("login-busy", busy);
+});
+
 // ---- Page behaviour ----
 
 (function () {

@@ -47,6 +47,7 @@ class QueueController {
 
   Services& services_;
   QueueBook book_;
+  std::string sendingEntry_;  // the entry the worker is sending; its card cannot be deleted
   QueueState adding_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/files/system_error.h"
 #include "platform/net/internet_error.h"
+#include "upload/upload_outcome.h"
 
 namespace ostrel {
 
@@ -75,6 +76,23 @@ FailureKind FailureKindOfNumber(int number) {
   }
 }
 
+FailureKind FailureKindOfOutcome(const UploadOutcome& outcome) {
+  using Kind = UploadOutcome::Kind;
+  switch (outcome.kind) {
+    case Kind::kSystem:
+    case Kind::kFile:
+      return FailureKindOfNumber(outcome.number);
+    case Kind::kHttpClient:
+      return FailureKindOfNumber(outcome.systemNumber);
+    case Kind::kNotJpeg:
+      return FailureKind::kNotJpeg;
+    case Kind::kRejected:
+      return FailureKind::kServerError;
+    default:
+      return FailureKind::kFileError;
+  }
+}
+
 bool IsRetryable(FailureKind kind) {
   return kind == FailureKind::kNoConnection || kind == FailureKind::kConnectionLost ||
          kind == FailureKind::kTimeout;
@@ -82,6 +100,14 @@ bool IsRetryable(FailureKind kind) {
 
 const char* FailureKindId(FailureKind kind) {
   return TextsOf(kind).id;
+}
+
+std::optional<FailureKind> FailureKindOfId(const std::string& id) {
+  for (const KindTexts& texts : kTexts) {
+    if (id == texts.id)
+      return texts.kind;
+  }
+  return std::nullopt;
 }
 
 std::string FailureReason(FailureKind kind) {

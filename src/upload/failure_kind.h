@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace ostrel {
+
+struct UploadOutcome;
 
 // What kind of trouble a failed step met, as a customer would put it. The journal keeps the
 // exact text; the page shows the kind's short reason and what to do about it.
@@ -22,11 +25,16 @@ enum class FailureKind {
 // (12000 range) or a system error number.
 FailureKind FailureKindOfNumber(int number);
 
+// The kind of a failed upload step's outcome.
+FailureKind FailureKindOfOutcome(const UploadOutcome& outcome);
+
 // Connection trouble passes by itself: a run that ended with it is worth another try later.
 bool IsRetryable(FailureKind kind);
 
 // The kind's name for the page ("no-connection", "login-refused", ...).
 const char* FailureKindId(FailureKind kind);
+// The kind of an id that FailureKindId gave; none for any other text.
+std::optional<FailureKind> FailureKindOfId(const std::string& id);
 // A few words for a card ("нет связи с сервером").
 std::string FailureReason(FailureKind kind);
 // One or two sentences: what happened and what to do.

@@ -1,6 +1,8 @@
 // Starting and stopping upload runs, on the UI thread.
 #include "upload/upload_controller.h"
 
+#include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "app/paths.h"
@@ -15,6 +17,7 @@
 #include "platform/text/local_time.h"
 #include "platform/text/one_line.h"
 #include "queue/queue_controller.h"
+#include "upload/failure_kind.h"
 #include "upload/progress.h"
 #include "upload/run_state.h"
 #include "upload/upload_worker.h"
@@ -30,6 +33,10 @@ int ThreadStartError(const std::system_error& failure) {
   return SystemErrorNumber(failure.code().value());
 }
 
+constexpr char kRetriesUsedUp[] =
+    "Повторные попытки не помогли: связи с сервером по-прежнему нет. Неотправленные фотографии "
+    "остались в очереди — проверьте подключение и нажмите «Начать загрузку».";
+
 int QueueFilesLeft(const std::string& uploadDir) {
   int count = 0;
   if (auto entries = ListDirectory(uploadDir, ".txt")) {
@@ -43,7 +50,11 @@ int QueueFilesLeft(const std::string& uploadDir) {
 
 UploadController::UploadController(Services& services, SettingsForm& form, AuthController& auth,
                                    QueueController& queue)
-    : services_(services), form_(form), auth_(auth), queue_(queue) {}
+    : services_(services),
+      form_(form),
+      auth_(auth),
+      queue_(queue),
+      retryTimer_(services.messages()) {}
 
 UploadController::~UploadController() {
   if (run)
@@ -92,14 +103,21 @@ int UploadController::OnStartUpload(const ClickedElement*) {
     WriteJournal("Процесс загрузки уже работает.");
     return 0;
   }
-  auth_.OnGoAuth(nullptr);
+  if (auth_.Waiting())
+    return 0;  // the login under way is answered first; its buttons are disabled meanwhile
+  retryTimer_.Cancel();
+  PageCall(services_.page(), HideRetryCall());
+  auth_.AuthorizeBeforeUpload([this] { StartAfterAuthorization(); });
+  return 0;
+}
+
+void UploadController::StartAfterAuthorization() {
   if (!TargetComplete(auth_.target, TargetUse::kUploadStart)) {
     WriteJournal("Для загрузки изображений необходима авторизация");
     services_.page().Click("Auth");
-    return 0;
+    return;
   }
   StartUploadRun();
-  return 0;
 }
 
 bool UploadController::StartUploadRun() {
@@ -142,6 +160,7 @@ bool UploadController::StartUploadRun() {
 }
 
 int UploadController::OnStopUpload(const ClickedElement*) {
+  CancelRetry();
   return StopUploadWorker();
 }
 
@@ -177,10 +196,99 @@ int UploadController::OnUploadFinished(const UploadFinishedMessage& message) {
   if (run && run->id() != runId)
     return 0;
   StopUploadWorker();
-  services_.shell().Notify("Загрузка изображений завершена",
-                           "Загружено изображений: " + std::to_string(message.uploadedImages) +
-                               ". Осталось в очереди: " +
-                               std::to_string(QueueFilesLeft(services_.paths().uploadDir)) + ".");
+  ReportRunEnd(message);
+  return 0;
+}
+
+void UploadController::ReportRunEnd(const UploadFinishedMessage& message) {
+  const int left = QueueFilesLeft(services_.paths().uploadDir);
+  const std::string sent = "Загружено изображений: " + std::to_string(message.uploadedImages);
+  const std::string queued = "Осталось в очереди: " + std::to_string(left) + ".";
+  const bool failed = message.failedImages > 0 || !message.failureKind.empty();
+  Page& page = services_.page();
+  std::string kind;
+  if (message.stopped) {
+    kind = "stopped";
+    services_.shell().Notify("Загрузка остановлена", sent + ". " + queued);
+  } else if (failed) {
+    kind = "failed";
+    services_.shell().Notify("Загрузка завершена с ошибками",
+                             sent + ". Не отправлено из-за ошибок: " +
+                                 std::to_string(message.failedImages) + ". " + queued);
+  } else {
+    kind = "finished";
+    services_.shell().Notify("Загрузка изображений завершена", sent + ". " + queued);
+  }
+  const std::int64_t untried = std::max<std::int64_t>(0, left - message.failedImages);
+  PageCall(page, ShowRunResultCall(kind, message.uploadedImages, message.failedImages, untried));
+  const std::optional<FailureKind> failure = FailureKindOfId(message.failureKind);
+  if (failure && !message.stopped)
+    PageCall(page, ShowFailureHelpCall(message.failureKind, FailureAdvice(*failure)));
+  if (!message.stopped && left > 0 && failure && IsRetryable(*failure)) {
+    ScheduleRetry(message.failureKind);
+  } else {
+    retries.Reset();
+  }
+}
+
+void UploadController::ScheduleRetry(const std::string& failureKind) {
+  const std::optional<std::chrono::milliseconds> delay = retries.NextDelay();
+  Page& page = services_.page();
+  if (!delay) {
+    retries.Reset();
+    PageCall(page, HideRetryCall());
+    PageCall(page, ShowFailureHelpCall(failureKind, kRetriesUsedUp));
+    return;
+  }
+  try {
+    retryTimer_.Schedule(*delay, RetryDueMessage{retries.attempt()});
+  } catch (const std::system_error&) {
+    return;  // no thread for the timer: the user starts the next run
+  }
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(*delay).count();
+  PageCall(page, ShowRetryCall(seconds, retries.attempt()));
+}
+
+int UploadController::OnRetryDue(const RetryDueMessage& message) {
+  if (message.attempt != retries.attempt() || WorkerExists() || services_.closing)
+    return 0;
+  PageCall(services_.page(), HideRetryCall());
+  auth_.AuthorizeBeforeUpload([this] { StartAfterAuthorization(); });
+  return 0;
+}
+
+int UploadController::OnRetryNow(const ClickedElement*) {
+  if (!retryTimer_.Waiting())
+    return 0;
+  retryTimer_.Cancel();
+  return OnRetryDue(RetryDueMessage{retries.attempt()});
+}
+
+int UploadController::OnRetryCancel(const ClickedElement*) {
+  CancelRetry();
+  return 0;
+}
+
+void UploadController::CancelRetry() {
+  retryTimer_.Cancel();
+  retries.Reset();
+  PageCall(services_.page(), HideRetryCall());
+}
+
+int UploadController::OnSaveConfig(const ClickedElement* element) {
+  const int useHttp = form_.settings.useHttp.load();
+  const int ftpPassive = form_.settings.ftpPassive.load();
+  form_.OnSaveConfig(element);
+  if (form_.settings.useHttp.load() != useHttp || form_.settings.ftpPassive.load() != ftpPassive)
+    CancelRetry();
+  return 0;
+}
+
+int UploadController::OnImageState(const ImageStateMessage& message) {
+  static constexpr const char* kStates[] = {"sending", "failed", "done"};
+  PageCall(services_.page(),
+           SetImageStateCall(message.entryName, kStates[static_cast<int>(message.state)],
+                             message.percent, message.reason, message.details));
   return 0;
 }
 

@@ -160,7 +160,7 @@ TEST_F(JournalTest, TheWorkersTextsArriveInPostingOrder) {
       PostJournalText(dlg->messages, "worker " + std::to_string(i));
   });
   worker.join();
-  dlg->messages.Post(JournalTextMessage{std::nullopt});  // a null text is ignored
+  dlg->messages.Post(JournalTextMessage{std::nullopt, {}});  // a null text is ignored
   DrainMessages();
   std::vector<std::string> expected;
   for (int i = 0; i < 50; ++i)

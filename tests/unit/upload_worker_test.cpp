@@ -152,7 +152,8 @@ class UploadWorkerTest : public ::testing::Test {
     return texts;
   }
   static std::string Flag(bool on) { return on ? "1" : "0"; }
-  // The messages as "BLOCK0 name", "PROGRESS 10", "REMOVE1 path", "JOURNAL text", "FINISHED 1".
+  // The messages as "BLOCK0 name", "PROGRESS 10", "REMOVE1 path", "JOURNAL text", "FINISHED 1",
+  // "STATE sending name".
   std::vector<std::string> Trace() const {
     std::vector<std::string> out;
     for (const auto& m : posted) {
@@ -168,6 +169,10 @@ class UploadWorkerTest : public ::testing::Test {
         out.push_back("JOURNAL " + *journal->text);
       } else if (const auto* finished = m.as<UploadFinishedMessage>()) {
         out.push_back("FINISHED " + std::to_string(finished->uploadedImages));
+      } else if (const auto* state = m.as<ImageStateMessage>()) {
+        static const char* const kStates[] = {"sending", "failed", "done"};
+        out.push_back(std::string("STATE ") + kStates[static_cast<int>(state->state)] + " " +
+                      state->entryName);
       } else {
         out.push_back("OTHER");
       }
@@ -207,6 +212,8 @@ TEST_F(UploadWorkerTest, OneSuccessPostsItsMessagesInOrderAndRemovesTheEntry) {
   RunToEnd();
   EXPECT_EQ(Trace(), (std::vector<std::string>{
                          "BLOCK0 1213012345_3.txt",
+                         "STATE sending 1213012345_3.txt",
+                         "STATE done 1213012345_3.txt",
                          "PROGRESS1 1234",
                          "REMOVE0 1213012345_3.txt",
                          "REMOVE1 " + image,
@@ -325,9 +332,10 @@ TEST_F(UploadWorkerTest, AStopDuringATransferEndsTheRunWithoutAFailureText) {
     run->RequestStop();
   };
   RunToEnd();
-  EXPECT_EQ(Trace(), (std::vector<std::string>{
-                         "BLOCK0 1_0.txt", "BLOCK1 1_0.txt", "BLOCK0 1_1.txt", "BLOCK1 1_1.txt",
-                         "JOURNAL Завершаем процесс загрузки.", "FINISHED 0"}));
+  EXPECT_EQ(Trace(),
+            (std::vector<std::string>{"BLOCK0 1_0.txt", "STATE sending 1_0.txt", "BLOCK1 1_0.txt",
+                                      "BLOCK0 1_1.txt", "STATE sending 1_1.txt", "BLOCK1 1_1.txt",
+                                      "JOURNAL Завершаем процесс загрузки.", "FINISHED 0"}));
   EXPECT_EQ(sent.size(), 1u);
   EXPECT_TRUE(Exists("1_0.txt"));
   EXPECT_TRUE(Exists("1_1.txt"));
