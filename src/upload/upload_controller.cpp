@@ -235,6 +235,7 @@ void UploadController::ScheduleRetry(const std::string& failureKind) {
   const std::optional<std::chrono::milliseconds> delay = retries.NextDelay();
   Page& page = services_.page();
   if (!delay) {
+    retryTimer_.Cancel();
     retries.Reset();
     PageCall(page, HideRetryCall());
     PageCall(page, ShowFailureHelpCall(failureKind, kRetriesUsedUp));

@@ -34,7 +34,7 @@ void DlgFixture::MakeDlg() {
 }
 
 void DlgFixture::FinishAuthorization() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (dlg->auth->Waiting() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     DrainMessages();
