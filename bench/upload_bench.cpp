@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,8 +141,8 @@ double CurlFtp(const LocalService& service, const FileSet& files, int round) {
   std::string list;
   for (const std::string& path : files.paths)
     list += (list.empty() ? "" : ",") + path;
-  const std::string url = "ftp://127.0.0.1:" + std::to_string(service.ftpPort()) + "/curl_" +
-                          files.label + "_" + std::to_string(round) + "/";
+  const std::string url = "ftp://" + service.host() + ":" + std::to_string(service.ftpPort()) +
+                          "/curl_" + files.label + "_" + std::to_string(round) + "/";
   return RunCommand("curl -sS --ftp-create-dirs -u " +
                     Quoted(service.ftpLogin() + ":" + service.ftpPassword()) + " -T " +
                     Quoted("{" + list + "}") + " " + url);
@@ -195,6 +197,158 @@ void ReportPairs(const FileSet& files, const Line& line) {
       "descriptor-sized file per entry, for reference)\n",
       files.label.c_str(), 1000 * line.ours / count, 1000 * line.curlPairs / count,
       line.ours / line.curlPairs);
+}
+
+// The link bench/delay-link.sh builds: the service runs in a network namespace of its own,
+// reached at its address over a link of a known round trip and bandwidth.
+struct DelayedLink {
+  std::string statePath, host;
+  double rttSeconds = 0, bytesPerSecond = 0;
+};
+
+std::optional<DelayedLink> DelayedLinkFromEnvironment() {
+  const char* state = std::getenv("OSTREL_BENCH_SERVICE_STATE");
+  const char* host = std::getenv("OSTREL_BENCH_SERVICE_HOST");
+  const char* rtt = std::getenv("OSTREL_BENCH_RTT_MS");
+  const char* bandwidth = std::getenv("OSTREL_BENCH_BANDWIDTH");
+  if (!state || !host || !rtt || !bandwidth)
+    return std::nullopt;
+  return DelayedLink{state, host, std::atof(rtt) / 1000, std::atof(bandwidth)};
+}
+
+// The TCP connections this network namespace has opened so far (its ActiveOpens counter).
+long ActiveOpens() {
+  std::ifstream snmp("/proc/net/snmp");
+  for (std::string names, values; std::getline(snmp, names) && std::getline(snmp, values);) {
+    if (names.rfind("Tcp:", 0) != 0)
+      continue;
+    std::istringstream nameWords(names), valueWords(values);
+    for (std::string name, value; nameWords >> name && valueWords >> value;) {
+      if (name == "ActiveOpens")
+        return std::stol(value);
+    }
+  }
+  return 0;
+}
+
+// What a run asked of the service, each a wait of one round trip at least.
+struct Exchanges {
+  long connections = 0;  // TCP handshakes, data connections included
+  long commands = 0;     // FTP commands, each answered before the next
+  long stores = 0;       // FTP STORs, whose 226 comes after the data connection closes
+  long requests = 0;     // HTTP requests
+};
+
+Exchanges CountExchanges(const LocalService& service) {
+  Exchanges count;
+  count.connections = ActiveOpens();
+  for (const FtpCommand& command : service.FtpCommands()) {
+    ++count.commands;
+    count.stores += command.command == "STOR";
+  }
+  count.requests = static_cast<long>(service.HttpUploads().size());
+  return count;
+}
+
+// The round trips beyond the first that a fresh connection takes to send `bytes` in slow
+// start: Linux sends 10 segments in the first and twice as many in each after.
+int SlowStartRounds(double bytes) {
+  constexpr double kSegment = 1448;
+  int rounds = 0;
+  for (double window = 10 * kSegment, sent = window; sent < bytes; sent += window *= 2)
+    ++rounds;
+  return rounds;
+}
+
+// The round trips of a run's own sequence, per entry: every handshake, every command or
+// request answered, every STOR's 226, and the slow start of each fresh connection that
+// carries an image (FTP: each image's data connection; HTTP: each connection's first body).
+double RoundTrips(const Exchanges& before, const Exchanges& after, const FileSet& files,
+                  bool http) {
+  const long connections = after.connections - before.connections;
+  const long requests = after.requests - before.requests;
+  const long entries = static_cast<long>(files.paths.size());
+  const long imageConnections = http ? std::min(connections, requests) : entries;
+  const long total = connections + (after.commands - before.commands) +
+                     (after.stores - before.stores) + requests +
+                     imageConnections * SlowStartRounds(files.bytes / entries);
+  return static_cast<double>(total) / entries;
+}
+
+// lftp's mirror of the folder, reverse (uploading), one file after the other.
+double LftpMirror(const LocalService& service, const std::string& folder, int round) {
+  const std::string script =
+      "set cmd:fail-exit yes; set net:max-retries 1; "
+      "set ftp:passive-mode on; mirror -R --no-perms " +
+      Quoted(folder) + " lftp_" + std::to_string(round) + "; quit";
+  return RunCommand("lftp -u " + Quoted(service.ftpLogin() + "," + service.ftpPassword()) + " -p " +
+                    std::to_string(service.ftpPort()) + " -e " + Quoted(script) + " " +
+                    service.host() + " >/dev/null");
+}
+
+struct DelayedLine {
+  double ours = 1e9, curl = 1e9, lftp = 1e9;  // seconds, best of the rounds
+  double roundTrips = 0;                      // of our run, per entry
+};
+
+void ReportDelayed(const char* protocol, const FileSet& files, const DelayedLink& link,
+                   const DelayedLine& line, double curlTarget) {
+  const double count = static_cast<double>(files.paths.size());
+  const double ours = 1000 * line.ours / count, curl = 1000 * line.curl / count;
+  const double floor =
+      1000 * (line.roundTrips * link.rttSeconds + files.bytes / count / link.bytesPerSecond);
+  const char* label = files.label.c_str();
+  std::printf("%-5s %s ours %7.1f ms/entry  curl, one connection %7.1f ms/file  ratio %.2f",
+              protocol, label, ours, curl, ours / curl);
+  if (curlTarget > 0)
+    std::printf(" (target <= %.2f)", curlTarget);
+  std::printf("\n");
+  if (line.lftp < 1e9) {
+    const double lftp = 1000 * line.lftp / count;
+    std::printf("%-5s %s ours %7.1f ms/entry  lftp mirror -R        %7.1f ms/file  ratio %.2f\n",
+                protocol, label, ours, lftp, ours / lftp);
+  }
+  std::printf(
+      "%-5s %s ours %7.1f ms/entry  floor of its sequence %6.1f ms (%.1f round trips x %.0f "
+      "ms + transfer)  ratio %.2f\n",
+      protocol, label, ours, floor, line.roundTrips, 1000 * link.rttSeconds, ours / floor);
+}
+
+// FTP and HTTP runs of 50 small entries over the delayed link, beside curl on one
+// connection and, for FTP, lftp's mirror.
+int DelayedMain(const DelayedLink& link) {
+  Sandbox sandbox;
+  LocalService service(RunningService{link.statePath, link.host});
+  const FileSet files = MakeFiles(sandbox.Path("small"), "50x100KB", 50, 100u << 10);
+  BenchWindow window(sandbox, service);
+  constexpr int kRounds = 2;
+  std::printf(
+      "Upload benchmark over a delayed link to service/ at %s: round trip %.0f ms, %.1f "
+      "Mbit/s, best of %d rounds\n\n",
+      link.host.c_str(), 1000 * link.rttSeconds, link.bytesPerSecond * 8 / 1e6, kRounds);
+  std::fflush(stdout);
+  bool allComplete = true;
+  for (const bool http : {false, true}) {
+    DelayedLine line;
+    for (int round = 0; round < kRounds; ++round) {
+      if (!http)
+        WaitForANewSecond();
+      const Exchanges before = CountExchanges(service);
+      const RunResult result = window.Run(files, http);
+      line.roundTrips = RoundTrips(before, CountExchanges(service), files, http);
+      allComplete = allComplete && result.complete;
+      line.ours = std::min(line.ours, result.seconds);
+      line.curl = std::min(
+          line.curl, http ? CurlHttp(sandbox, service, files) : CurlFtp(service, files, round));
+      if (!http)
+        line.lftp = std::min(line.lftp, LftpMirror(service, sandbox.Path("small"), round));
+    }
+    ReportDelayed(http ? "HTTP" : "FTP", files, link, line, http ? 1.1 : 0);
+    std::fflush(stdout);
+  }
+  if (!allComplete)
+    std::printf("WARNING: a run left entries queued\n");
+  return 0;
 }
 
 // The cases named on the command line ("ftp-large", "ftp-small", "http-large",
@@ -292,6 +446,8 @@ int Main(const Cases& cases) {
 }  // namespace ostrel::test
 
 int main(int argc, char** argv) {
+  if (const auto link = ostrel::test::DelayedLinkFromEnvironment())
+    return ostrel::test::DelayedMain(*link);
   ostrel::test::Cases cases;
   if (!ostrel::test::ParseCases(argc, argv, cases))
     return 2;

@@ -13,8 +13,9 @@ START_TIMEOUT = 20
 
 
 class FtpProcess:
-    def __init__(self, state_dir, port, login, password, passive_ports):
+    def __init__(self, state_dir, host, port, login, password, passive_ports):
         self.state_dir = state_dir
+        self.host = host
         self.port = port
         self.login = login
         self.password = password
@@ -36,7 +37,7 @@ class FtpProcess:
     def _listen(self):
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        listener.bind(("127.0.0.1", self.port))
+        listener.bind((self.host, self.port))
         listener.listen(100)
         self.port = listener.getsockname()[1]
         return listener

@@ -18,10 +18,10 @@ def reason_phrase(status):
 class ServiceServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, port, handler, service):
+    def __init__(self, host, port, handler, service):
         self.service = service
         self.connections = itertools.count(1)
-        super().__init__(("127.0.0.1", port), handler)
+        super().__init__((host, port), handler)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):

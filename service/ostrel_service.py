@@ -2,8 +2,8 @@
 """A local stand-in of the photo service on 127.0.0.1: the authorization server, the FTP
 server and the HTTP upload endpoint, with switches that make them misbehave on purpose.
 
-    /usr/bin/python3 service/ostrel_service.py --state DIR [--auth-port N] [--ftp-port N]
-        [--upload-port N] [--config FILE] [--installation FILE]
+    /usr/bin/python3 service/ostrel_service.py --state DIR [--host ADDRESS] [--auth-port N]
+        [--ftp-port N] [--upload-port N] [--config FILE] [--installation FILE]
 
 When it serves, DIR/ready holds its ports as JSON. SIGTERM or SIGINT ends it. README.md
 tells the rest."""
@@ -12,6 +12,7 @@ import argparse
 import copy
 import json
 import os
+import re
 import signal
 import sys
 import threading
@@ -28,9 +29,11 @@ from records import RecordFolder  # noqa: E402
 from service_settings import check_change, initial_settings  # noqa: E402
 from upload_endpoint import UploadHandler  # noqa: E402
 
+PASSWORD_IN_QUERY = re.compile(r"([?&]RTP=)[^&\s\"]*")
+
 
 class Service:
-    def __init__(self, state_dir, settings, ftp_port):
+    def __init__(self, state_dir, settings, host, ftp_port):
         self.state_dir = state_dir
         self.initial = copy.deepcopy(settings)
         self.settings = settings
@@ -41,13 +44,15 @@ class Service:
         self.auth_records = RecordFolder(os.path.join(state_dir, "auth"))
         self.upload_records = RecordFolder(os.path.join(state_dir, "http"))
         os.makedirs(os.path.join(state_dir, "ftp"), exist_ok=True)
-        self.ftp = FtpProcess(state_dir, ftp_port, settings["ftp_login"],
+        self.ftp = FtpProcess(state_dir, host, ftp_port, settings["ftp_login"],
                               settings["ftp_password"], settings["passive_ports"])
         self.rules_serial = 0
         self.ports = {}
         self.publish_ftp_rules()
 
     def log(self, line):
+        # The authorization's query string carries the password: masked as the FTP log does.
+        line = PASSWORD_IN_QUERY.sub(r"\1****", line)
         with self.lock:
             self.log_file.write(f"{time.strftime('%H:%M:%S')} {line}\n")
 
@@ -121,6 +126,8 @@ def serve(server):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--state", required=True, help="folder for everything received")
+    parser.add_argument("--host", default="127.0.0.1",
+                        help="address to serve on (another one for a benchmark's delayed link)")
     parser.add_argument("--auth-port", type=int, default=0)
     parser.add_argument("--ftp-port", type=int, default=0)
     parser.add_argument("--upload-port", type=int, default=0)
@@ -134,14 +141,15 @@ def main():
         with open(args.config, encoding="utf-8") as f:
             config = json.load(f)
     os.makedirs(args.state, exist_ok=True)
-    service = Service(args.state, initial_settings(config, args.installation), args.ftp_port)
+    service = Service(args.state, initial_settings(config, args.installation), args.host,
+                      args.ftp_port)
 
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
 
-    auth_server = ServiceServer(args.auth_port, AuthHandler, service)
-    upload_server = ServiceServer(args.upload_port, UploadHandler, service)
+    auth_server = ServiceServer(args.host, args.auth_port, AuthHandler, service)
+    upload_server = ServiceServer(args.host, args.upload_port, UploadHandler, service)
     service.ftp.start()
     service.ports = {"auth_port": auth_server.server_address[1],
                      "ftp_port": service.ftp.port,

@@ -1,13 +1,64 @@
-// Script of the main page. The program calls the global functions below; every argument is
-// shown as text and never parsed as markup. Each function catches its own failures, so one bad
-// call never keeps the next one from working.
+// Script of the main page: shared helpers, the journal and the run's progress. The other
+// scripts (queue.js, run_feedback.js, history.js, layout.js, keyboard.js) build on these.
+//
+// The program calls the global functions below; every text argument is shown as text, never
+// parsed as markup, and each function catches its own failures, so one bad call never keeps
+// the next one from working. The program calls the newer ones guarded
+// (`typeof F === 'function' && F(...)`), so a template without them keeps working.
+//
+// Calls that have always existed:
+//   AppendLog(record)                        a journal record "dd.mm.yyyy hh:mm:ss<TAB>text"
+//   AppendImage(id, path, previewUrl)        an image queued or restored
+//   RemoveImage(id)                          an image left the queue
+//   BlockImage("disable" | "enable", id)     the worker begins an image / leaves it unsent
+//   doProgress(percent, speed, finishTime)   an image of the run is done
+//   ShowProgress(), HideProgress()           a run starts / ends
+//
+// Calls added for the per-photo state and the run's outcome:
+//   SetImageState(id, state, percent, reason, details)
+//       state "waiting" | "sending" (percent 0..100 of this photo) | "failed" (reason: a
+//       short plain-Russian reason with what to do, shown on the card; details: the journal's
+//       exact text, shown under "Подробнее") | "done" (the card moves to the "Отправлено"
+//       strip of this session; a RemoveImage that follows for it changes nothing).
+//   SetImageSize(id, bytes)                  the file's size, for the "Очистить очередь" question
+//   ShowRunResult(kind, sent, failed, left)  kind "finished" | "failed" | "stopped"; sent and
+//       failed count the photos of this run, left the photos still queued and not tried.
+//       Shows the banner above the queue and moves focus to it.
+//   ShowRetry(seconds, attempt), HideRetry() the countdown to the automatic retry number
+//       `attempt`; its buttons have the ids "RetryNow" and "RetryCancel" (handled by the
+//       program's click map; the program calls HideRetry).
+//   SetStatusKind(kind)                      "error" | "success" | "info", for the text just
+//       set into #authStatus. "error" on the Auth tab moves focus to the login field with
+//       the status as its description. A new status text without a kind is shown plain.
+//   SetLastLogKind(kind)                     "error" | "success" | "info" for the last line
+//       given to AppendLog.
+//   ShowFailureHelp(kindId, text)            the plain-Russian explanation with what to do,
+//       under the status box and above the queue; kindId names the failure kind
+//       ("no-connection", "connection-lost", "name-not-found", "login-refused", "timeout",
+//       "server-error", "file-error", "disk-full", "not-jpeg") and is kept in data-kind. An
+//       empty text, a run's start, or SetStatusKind with a kind other than "error" hides it.
+//   MarkSentBefore(id, dateText)             "уже отправлено <dateText>" on the card; the
+//       button #RemoveSentBefore appears and deletes every marked card.
+//   ShowAddReport(added, notJpeg, damaged, sentBefore)   the result of adding a folder.
+//   ShowHistoryRuns(jsonText)                the runs, newest first: an array of
+//       {"id", "date", "result": "finished"|"failed"|"stopped", "count", "bytes", "protocol"}.
+//   ShowHistoryPhotos(runId, jsonText)       the photos of one run in the order they went:
+//       an array of {"name", "path", "thumb" (a preview URL), "exists" (false: no
+//       "Открыть папку")}. The search looks through the photos given so far.
+//   SetDropHover(on)                         files are being dragged over the window.
+//   SetBusy(on)                              the login waits for the server: "GoAuth" and
+//       "StartUpload" take no clicks meanwhile.
+//
+// Clicks the program may map (the click map matches the clicked element's id or its whole
+// class attribute): ids "History" (the tab: a time to send the history), "RetryNow",
+// "RetryCancel"; class "HistoryRun" with attribute "runid" (a run opened: send its photos),
+// class "OpenFolder" with attribute "path" (open the folder holding that photo).
+// "ClearQueue", "RemoveSentBefore", "DeleteSelected" and the Delete key are the page's own:
+// each deletes through the card's normal "DeleteImage" click, one card after another.
 "use strict";
 
 var MAX_LOG_LINES = 1000;
 var logScrollPending = false;
-
-// Cards of the queue by image id. A Map, so an id is never used as a selector or property name.
-var queueCards = new Map();
 
 function asText(value) {
   if (value === undefined || value === null) return "";
@@ -16,6 +67,11 @@ function asText(value) {
   } catch (e) {
     return "";
   }
+}
+
+function asCount(value) {
+  var number = Number(value);
+  return isFinite(number) && number > 0 ? Math.floor(number) : 0;
 }
 
 function byId(id) {
@@ -39,20 +95,26 @@ function makeElement(tag, className, text) {
   return element;
 }
 
-// ---- Tabs ----
+function makeButton(className, text, label) {
+  var button = makeElement("button", className, text);
+  button.type = "button";
+  if (label) {
+    button.setAttribute("aria-label", label);
+    button.setAttribute("title", label);
+  }
+  return button;
+}
 
-function showTab(name) {
-  var tabs = { Auth: "AuthPanel", Files: "FilesPanel" };
-  Object.keys(tabs).forEach(function (tabId) {
-    var tab = byId(tabId);
-    var panel = byId(tabs[tabId]);
-    var active = tabId === name;
-    if (tab) {
-      tab.classList.toggle("active", active);
-      tab.setAttribute("aria-selected", active ? "true" : "false");
-    }
-    if (panel) panel.hidden = !active;
-  });
+// "error" | "success" | "info"; anything else counts as no kind at all.
+function messageKind(kind) {
+  var text = asText(kind);
+  return text === "error" || text === "success" || text === "info" ? text : "";
+}
+
+// 1536000 -> "1,5 МБ"
+function megabytesText(bytes) {
+  var value = (Number(bytes) || 0) / (1024 * 1024);
+  return value.toFixed(value < 10 ? 1 : 0).replace(".", ",") + " МБ";
 }
 
 // ---- Journal ----
@@ -85,113 +147,18 @@ var AppendLog = guarded("AppendLog", function (text) {
     message = record.slice(tab + 1);
   }
   line.appendChild(makeElement("span", "log-text", message));
-  if (/ошибк/i.test(message)) line.classList.add("error");
   lines.appendChild(line);
   while (lines.childElementCount > MAX_LOG_LINES) lines.removeChild(lines.firstElementChild);
   scrollLogToEnd();
 });
 
-// ---- Queue ----
-
-function fileNameOf(path) {
-  var cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return cut >= 0 ? path.slice(cut + 1) : path;
-}
-
-// The path as text with a line-break chance after every folder separator.
-function makePathText(path) {
-  var element = makeElement("div", "card-path");
-  var start = 0;
-  for (var i = 0; i < path.length; i++) {
-    if (path[i] !== "/" && path[i] !== "\\") continue;
-    element.appendChild(document.createTextNode(path.slice(start, i + 1)));
-    element.appendChild(document.createElement("wbr"));
-    start = i + 1;
-  }
-  element.appendChild(document.createTextNode(path.slice(start)));
-  return element;
-}
-
-function updateQueueCount() {
-  var count = queueCards.size;
-  var panel = byId("FilesPanel");
-  if (panel) panel.classList.toggle("empty", count === 0);
-  var tab = byId("Files");
-  if (tab) {
-    if (count > 0) tab.setAttribute("data-count", String(count));
-    else tab.removeAttribute("data-count");
-  }
-}
-
-function makeCard(imageId, path, previewUrl) {
-  var card = makeElement("div", "card");
-
-  var thumb = makeElement("div", "card-thumb");
-  var preview = document.createElement("img");
-  preview.className = "ImagePreview";
-  preview.id = "preview:" + imageId;
-  preview.setAttribute("alt", path);
-  preview.setAttribute("title", "Открыть изображение");
-  preview.setAttribute("draggable", "false");
-  preview.addEventListener("error", function () {
-    thumb.classList.add("broken");
-  });
-  preview.setAttribute("src", previewUrl);
-  thumb.appendChild(preview);
-
-  var actions = makeElement("div", "card-actions");
-  var zoom = makeElement("button", "ZoomButton");
-  zoom.type = "button";
-  zoom.setAttribute("imgid", preview.id);
-  zoom.setAttribute("title", "Открыть изображение");
-  zoom.setAttribute("aria-label", "Открыть изображение");
-  var remove = makeElement("button", "DeleteImage");
-  remove.type = "button";
-  remove.setAttribute("delfile", imageId);
-  remove.setAttribute("title", "Удалить из загрузки");
-  remove.setAttribute("aria-label", "Удалить из загрузки");
-  actions.appendChild(zoom);
-  actions.appendChild(remove);
-  thumb.appendChild(actions);
-  thumb.appendChild(makeElement("div", "card-busy", "Загружается…"));
-  card.appendChild(thumb);
-
-  var caption = makeElement("div", "card-text");
-  caption.setAttribute("title", path);
-  caption.appendChild(makeElement("div", "card-name", fileNameOf(path)));
-  caption.appendChild(makePathText(path));
-  card.appendChild(caption);
-  return card;
-}
-
-var AppendImage = guarded("AppendImage", function (id, path, previewUrl) {
-  var grid = byId("queueGrid");
-  if (!grid) return;
-  var imageId = asText(id);
-  if (!imageId) return;
-  var card = makeCard(imageId, asText(path), asText(previewUrl));
-  // The same id twice replaces the card, so every element id stays unique.
-  var old = queueCards.get(imageId);
-  if (old && old.parentNode === grid) grid.replaceChild(card, old);
-  else grid.appendChild(card);
-  queueCards.set(imageId, card);
-  updateQueueCount();
-});
-
-var RemoveImage = guarded("RemoveImage", function (id) {
-  var imageId = asText(id);
-  var card = queueCards.get(imageId);
-  if (!card) return;
-  queueCards.delete(imageId);
-  if (card.parentNode) card.parentNode.removeChild(card);
-  updateQueueCount();
-});
-
-// "disable": the upload worker is sending the image; "enable": back to normal.
-var BlockImage = guarded("BlockImage", function (state, id) {
-  var card = queueCards.get(asText(id));
-  if (!card) return;
-  card.classList.toggle("busy", asText(state) === "disable");
+var SetLastLogKind = guarded("SetLastLogKind", function (kind) {
+  var lines = byId("journalLines");
+  var line = lines && lines.lastElementChild;
+  if (!line) return;
+  var known = messageKind(kind);
+  line.classList.toggle("error", known === "error");
+  line.classList.toggle("success", known === "success");
 });
 
 // ---- Progress of a run ----
@@ -225,6 +192,7 @@ var ShowProgress = guarded("ShowProgress", function () {
     if (element) element.textContent = "";
   });
   progress.hidden = false;
+  document.dispatchEvent(new Event("ostrel:runstart"));
 });
 
 var HideProgress = guarded("HideProgress", function () {
@@ -245,32 +213,3 @@ var SetBusy = guarded("SetBusy", function (on) {
   if (status) status.setAttribute("aria-busy", busy ? "true" : "false");
   document.body.classList.toggle("login-busy", busy);
 });
-
-// ---- Page behaviour ----
-
-(function () {
-  ["Auth", "Files"].forEach(function (tabId) {
-    var tab = byId(tabId);
-    if (tab) tab.addEventListener("click", function () { showTab(tabId); });
-  });
-
-  // Enter in the login fields means "Войти".
-  ["authLogin", "authPassword"].forEach(function (fieldId) {
-    var field = byId(fieldId);
-    if (!field) return;
-    field.addEventListener("keydown", function (event) {
-      if (event.key !== "Enter" || event.repeat) return;
-      event.preventDefault();
-      var button = byId("GoAuth");
-      if (button) button.click();
-    });
-  });
-
-  var logFile = document.querySelector(".shellFile");
-  if (logFile && logFile.textContent) {
-    logFile.setAttribute("title", "Открыть файл журнала: " + logFile.textContent);
-  }
-
-  showTab("Auth");
-  updateQueueCount();
-})();

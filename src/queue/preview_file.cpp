@@ -20,6 +20,8 @@ std::string CauseText(const PreparedPreview& preview) {
       return "изображение JPEG повреждено или записано не полностью";
     case PreviewFailure::kTooLarge:
       return "изображение слишком велико (более 500 мегапикселей)";
+    case PreviewFailure::kOutOfMemory:
+      return "недостаточно памяти для изображения";
   }
   return "не удалось записать файл предпросмотра";
 }

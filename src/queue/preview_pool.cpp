@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/file_ops.h"
@@ -14,6 +15,7 @@ struct PreviewPool::Job {
   std::string imagePath, folder;
   State state = State::kWaiting;
   bool cancelled = false;
+  std::optional<std::uint64_t> memory;  // what its decoding will hold, once estimated
   PreparedPreview result;
 };
 
@@ -24,15 +26,12 @@ void RemovePreviewFile(const PreparedPreview& preview) {
     RemoveFileQuietly(preview.file);
 }
 
-PreparedPreview PrepareCaught(const std::string& imagePath, const std::string& folder) {
-  try {
-    return PreparePreview(imagePath, folder);
-  } catch (const std::bad_alloc&) {
-    return {PreviewFailure::kTooLarge, 0, {}};
-  }
-}
-
 }  // namespace
+
+std::uint64_t PreviewMemoryBudget(std::uint64_t physicalBytes) {
+  constexpr std::uint64_t kAtMost = 256ULL * 1024 * 1024;
+  return physicalBytes == 0 ? kAtMost : std::min(kAtMost, physicalBytes / 4);
+}
 
 PreparedPreview PreparePreview(const std::string& imagePath, const std::string& folder) {
   PreparedPreview preview;
@@ -47,8 +46,10 @@ PreparedPreview PreparePreview(const std::string& imagePath, const std::string& 
   return preview;
 }
 
-PreviewPool::PreviewPool(unsigned threadCount) {
-  for (unsigned i = 0; i < std::max(1u, threadCount); ++i)
+PreviewPool::PreviewPool(unsigned threadCount) : PreviewPool(Options{.threadCount = threadCount}) {}
+
+PreviewPool::PreviewPool(Options options) : options_(std::move(options)) {
+  for (unsigned i = 0; i < std::max(1u, options_.threadCount); ++i)
     threads_.emplace_back([this] { Work(); });
 }
 
@@ -75,20 +76,74 @@ std::shared_ptr<PreviewPool::Job> PreviewPool::Submit(const std::string& imagePa
   return job;
 }
 
-void PreviewPool::Work() {
-  std::unique_lock lock(mutex_);
+bool PreviewPool::Fits(std::uint64_t bytes) const {
+  return held_ == 0 || held_ + bytes <= options_.memoryBudget;
+}
+
+std::uint64_t PreviewPool::MemoryOf(Job& job, std::unique_lock<std::mutex>& lock) {
+  if (!job.memory) {
+    lock.unlock();  // the estimate reads the file's header
+    const std::uint64_t bytes = EstimateDecoderMemory(job.imagePath);
+    lock.lock();
+    job.memory = bytes;
+  }
+  return *job.memory;
+}
+
+void PreviewPool::Release(std::uint64_t bytes) {
+  held_ -= bytes;
+  work_.notify_all();
+  memory_.notify_all();
+}
+
+PreparedPreview PreviewPool::Prepare(const Job& job) {
+  try {
+    return options_.prepare(job.imagePath, job.folder);
+  } catch (const std::bad_alloc&) {
+    return {PreviewFailure::kOutOfMemory, 0, {}};
+  }
+}
+
+std::shared_ptr<PreviewPool::Job> PreviewPool::NextJob(std::unique_lock<std::mutex>& lock) {
   for (;;) {
-    work_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
     if (stopping_)
-      return;
+      return nullptr;
+    // Cancelled, or run by their takers.
+    std::erase_if(deferred_, [](const auto& job) { return job->state != Job::State::kWaiting; });
+    const auto fitting = std::find_if(deferred_.begin(), deferred_.end(),
+                                      [this](const auto& job) { return Fits(*job->memory); });
+    if (fitting != deferred_.end()) {
+      std::shared_ptr<Job> job = *fitting;
+      deferred_.erase(fitting);
+      return job;
+    }
+    if (waiting_.empty()) {
+      work_.wait(lock);
+      continue;
+    }
     std::shared_ptr<Job> job = std::move(waiting_.front());
     waiting_.pop_front();
     if (job->state != Job::State::kWaiting)
-      continue;  // cancelled, or run by its taker
+      continue;
+    const std::uint64_t bytes = MemoryOf(*job, lock);
+    if (job->state != Job::State::kWaiting)
+      continue;  // its taker ran it while the header was read
+    if (Fits(bytes))
+      return job;
+    deferred_.push_back(std::move(job));  // the thread goes on with the jobs behind it
+  }
+}
+
+void PreviewPool::Work() {
+  std::unique_lock lock(mutex_);
+  while (std::shared_ptr<Job> job = NextJob(lock)) {
     job->state = Job::State::kRunning;
+    const std::uint64_t bytes = *job->memory;
+    held_ += bytes;
     lock.unlock();
-    PreparedPreview result = PrepareCaught(job->imagePath, job->folder);
+    PreparedPreview result = Prepare(*job);
     lock.lock();
+    Release(bytes);
     if (job->cancelled) {
       RemovePreviewFile(result);
       job->state = Job::State::kOver;
@@ -104,8 +159,14 @@ PreparedPreview PreviewPool::Wait(const std::shared_ptr<Job>& job) {
   std::unique_lock lock(mutex_);
   if (job->state == Job::State::kWaiting) {
     job->state = Job::State::kOver;
+    const std::uint64_t bytes = MemoryOf(*job, lock);
+    memory_.wait(lock, [this, bytes] { return Fits(bytes); });
+    held_ += bytes;
     lock.unlock();
-    return PrepareCaught(job->imagePath, job->folder);
+    PreparedPreview result = Prepare(*job);
+    lock.lock();
+    Release(bytes);
+    return result;
   }
   done_.wait(lock, [&job] { return job->state != Job::State::kRunning; });
   job->state = Job::State::kOver;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/image/decoder_memory.h"
 #include "platform/image/jpeg_preview.h"
 
 namespace ostrel {
@@ -26,13 +29,28 @@ struct PreparedPreview {
 // Decodes the image and writes its thumbnail to a new temporary file in `folder`.
 PreparedPreview PreparePreview(const std::string& imagePath, const std::string& folder);
 
-// Threads, one per core, that make previews ahead of the adding loop. Jobs run in the order
-// submitted; the pool owns its threads and joins them when it goes.
+// The memory that preview decodings running at once may hold: 256 MB or a quarter of the
+// machine, whichever is smaller.
+std::uint64_t PreviewMemoryBudget(std::uint64_t physicalBytes);
+
+// Threads, one per core, that make previews ahead of the adding loop. Jobs start in the
+// order submitted, as many at once as the memory budget holds by the estimate of what each
+// decoding will hold (one larger than the whole budget runs alone); a job that must wait for
+// memory leaves its thread to the jobs behind it. The pool owns its threads and joins them
+// when it goes.
 class PreviewPool {
  public:
   struct Job;
+  struct Options {
+    unsigned threadCount = 1;
+    std::uint64_t memoryBudget = PreviewMemoryBudget(PhysicalMemoryBytes());
+    // What a job does (a test counts the decodings running at once around it).
+    std::function<PreparedPreview(const std::string& imagePath, const std::string& folder)>
+        prepare = PreparePreview;
+  };
 
   explicit PreviewPool(unsigned threadCount);
+  explicit PreviewPool(Options options);
   ~PreviewPool();
   PreviewPool(const PreviewPool&) = delete;
   PreviewPool& operator=(const PreviewPool&) = delete;
@@ -45,10 +63,20 @@ class PreviewPool {
 
  private:
   void Work();
+  // The next job a thread may start now, the memory it will hold counted in; none once the
+  // pool stops.
+  std::shared_ptr<Job> NextJob(std::unique_lock<std::mutex>& lock);
+  std::uint64_t MemoryOf(Job& job, std::unique_lock<std::mutex>& lock);
+  bool Fits(std::uint64_t bytes) const;
+  void Release(std::uint64_t bytes);
+  PreparedPreview Prepare(const Job& job);
 
+  Options options_;
   std::mutex mutex_;
-  std::condition_variable work_, done_;
+  std::condition_variable work_, done_, memory_;
   std::deque<std::shared_ptr<Job>> waiting_;
+  std::deque<std::shared_ptr<Job>> deferred_;  // estimated, waiting for memory
+  std::uint64_t held_ = 0;                     // what the decodings running now hold
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

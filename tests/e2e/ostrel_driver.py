@@ -335,7 +335,14 @@ class OstrelSession:
     def window_screenshot(self, path):
         """The main window as the screen shows it, header bar included (PNG), once two
         captures in a row are the same, so the page has finished painting."""
-        box = self.geometry(self.main_window())
+        with open(path, "wb") as out:
+            out.write(self.settled_capture(self.main_window()))
+        return path
+
+    def settled_capture(self, window):
+        """The window as the screen shows it (PNG bytes), once two captures in a row are the
+        same: what it shows has finished loading and painting."""
+        box = self.geometry(window)
         crop = "%dx%d+%d+%d" % (box["WIDTH"], box["HEIGHT"], box["X"], box["Y"])
 
         def capture():
@@ -353,9 +360,7 @@ class OstrelSession:
             return same
 
         wait_for(settled, 20, "the window to finish painting")
-        with open(path, "wb") as out:
-            out.write(previous[0])
-        return path
+        return previous[0]
 
     def wait_for_text(self, element_id, fragment, timeout=20):
         return wait_for(lambda: fragment in (self.text(element_id) or ""), timeout,

@@ -2,6 +2,7 @@
 and the page's refusal to navigate away."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -179,8 +180,12 @@ class EventMapTest(unittest.TestCase):
         app = self.app
         app.click("addFile")
         dialog = app.wait_for_window("Укажите JPG файл")
+        # The dialog lists the folder it opens at, and the folder of a typed path, while
+        # it shows them: a key pressed before the listing is done can be lost.
+        app.settled_capture(dialog)
         app.key(dialog, "ctrl+l")
         app.xdotool("type", "--delay", "20", self.image)
+        app.settled_capture(dialog)
         app.xdotool("key", "Return")
 
     def test_ids(self):
@@ -252,3 +257,34 @@ class EventMapTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class DialogStartFolderTest(unittest.TestCase):
+    """The folder dialog opens at the user's Pictures folder, else at home: accepted as it
+    opens, it adds the photo lying there."""
+
+    def run_case(self, pictures_name):
+        sandbox = tempfile.mkdtemp(prefix="ostrel-e2e-")
+        self.addCleanup(shutil.rmtree, sandbox, ignore_errors=True)
+        home = os.path.join(sandbox, "home")
+        photo_folder = os.path.join(home, pictures_name) if pictures_name else home
+        os.makedirs(photo_folder)
+        os.makedirs(os.path.join(sandbox, "config"))
+        if pictures_name:
+            with open(os.path.join(sandbox, "config", "user-dirs.dirs"), "w") as dirs:
+                dirs.write('XDG_PICTURES_DIR="$HOME/%s"\n' % pictures_name)
+        photo = os.path.join(photo_folder, "photo.jpg")
+        subprocess.run(["convert", "-size", "64x48", "xc:#3070b0", photo], check=True)
+        with OstrelSession(sandbox=sandbox, env={"HOME": home}) as app:
+            app.wait_for_text("journalLines", "Начало программы")
+            app.click("addFolder")
+            dialog = app.wait_for_window("Обзор папок")
+            app.settled_capture(dialog)
+            app.key(dialog, "Return")
+            app.wait_for_journal("Добавлен файл: \"%s\"" % photo)
+
+    def test_opens_at_pictures(self):
+        self.run_case("Фото")
+
+    def test_opens_at_home_without_pictures(self):
+        self.run_case(None)

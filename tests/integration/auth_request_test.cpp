@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,23 @@ TEST_F(AuthRequestTest, TheServiceReceivesTheLoginAndPasswordAsTyped) {
     EXPECT_EQ(Status(), "Авторизация прошла успешно. Номер альбома: 8");
   }
   EXPECT_EQ(service.AuthRequests()[0].query, "RTU=%C8%E2%E0%ED&RTP=%CF%E0%F0%EE%EB%FC");
+}
+
+TEST_F(AuthRequestTest, TheServicesLogHoldsNoPassword) {
+  service.Configure(
+      R"({"accounts": [{"login": "Иван", "password": "Секрет7", "uid": "7", "aid": "8"},)"
+      R"( {"login": "ann", "password": "hunter2&x", "uid": "9", "aid": "10"}]})");
+  for (const auto& [login, password] : {std::pair{"Иван", "Секрет7"}, {"ann", "hunter2&x"}}) {
+    Form(login, password);
+    Click();
+    EXPECT_EQ(service.AuthRequests().back().password, password);
+  }
+  std::ifstream file(service.statePath() + "/service.log");
+  const std::string log{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_TRUE(Contains(log, "RTU=%C8%E2%E0%ED&RTP=**** ")) << log;
+  EXPECT_TRUE(Contains(log, "RTU=ann&RTP=**** ")) << log;
+  for (const char* secret : {"Секрет7", "%D1%E5%EA%F0%E5%F27", "hunter2"})
+    EXPECT_FALSE(Contains(log, secret)) << secret;
 }
 
 TEST_F(AuthRequestTest, RefusalsByStatusGiveOneLine) {

@@ -67,6 +67,10 @@ void Compress(jpeg_compress_struct& cinfo, int width, int height, const RowPaint
   if (options.grayscale)
     jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
   jpeg_set_quality(&cinfo, options.quality, TRUE);
+  if (options.fullChroma) {
+    for (int i = 0; i < cinfo.num_components; ++i)
+      cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+  }
   if (options.progressive)
     jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);

@@ -14,7 +14,8 @@ struct JpegOptions {
   int exifOrientation = 0;  // 0: no EXIF segment; 1 to 8: an APP1 with that orientation
   bool progressive = false;
   bool grayscale = false;
-  bool cmyk = false;  // Adobe-style inverted CMYK, as print shops' files have it
+  bool cmyk = false;        // Adobe-style inverted CMYK, as print shops' files have it
+  bool fullChroma = false;  // 4:4:4, as high-quality exports have it, instead of 4:2:0
 };
 
 // Fills one row (width pixels of RGB) of a picture being encoded.

@@ -115,7 +115,7 @@ std::vector<fs::path> Records(const fs::path& root) {
 
 }  // namespace
 
-LocalService::LocalService(const std::string& configJson) {
+LocalService::LocalService(const std::string& configJson) : statePath_(state_.path()) {
   state_.WriteFile("config.json", configJson);
   const std::string script = std::string(OSTREL_SOURCE_DIR) + "/service/ostrel_service.py";
   const std::string installation = std::string(OSTREL_SOURCE_DIR) + "/res/ostrel.ini";
@@ -142,7 +142,7 @@ LocalService::LocalService(const std::string& configJson) {
   if (failed)
     throw std::runtime_error("cannot start the local service");
 
-  const fs::path ready = state_.Path("ready");
+  const fs::path ready = StatePath("ready");
   bool exited = false;
   const bool up = WaitFor(
       [&] {
@@ -157,6 +157,11 @@ LocalService::LocalService(const std::string& configJson) {
     Shutdown();
     throw std::runtime_error("the local service did not start: " + ReadBytes(log));
   }
+  ReadReady();
+}
+
+LocalService::LocalService(const RunningService& running)
+    : statePath_(running.statePath), host_(running.host) {
   ReadReady();
 }
 
@@ -179,7 +184,7 @@ void LocalService::Shutdown() {
 }
 
 void LocalService::ReadReady() {
-  const std::string ready = ReadBytes(state_.Path("ready"));
+  const std::string ready = ReadBytes(StatePath("ready"));
   authPort_ = static_cast<int>(JsonNumber(ready, "auth_port"));
   ftpPort_ = static_cast<int>(JsonNumber(ready, "ftp_port"));
   uploadPort_ = static_cast<int>(JsonNumber(ready, "upload_port"));
@@ -192,11 +197,11 @@ void LocalService::ReadReady() {
 }
 
 std::string LocalService::AuthServer() const {
-  return "http://127.0.0.1:" + std::to_string(authPort_) + "/";
+  return "http://" + host_ + ":" + std::to_string(authPort_) + "/";
 }
 
 std::string LocalService::UploadUrl() const {
-  return "http://127.0.0.1:" + std::to_string(uploadPort_) + "/upload";
+  return "http://" + host_ + ":" + std::to_string(uploadPort_) + "/upload";
 }
 
 std::string LocalService::InstallationText() const {
@@ -208,7 +213,7 @@ std::string LocalService::Control(const std::string& path, const std::string* bo
   CURL* curl = curl_easy_init();
   if (!curl)
     throw std::runtime_error("curl_easy_init failed");
-  const std::string url = "http://127.0.0.1:" + std::to_string(authPort_) + path;
+  const std::string url = "http://" + host_ + ":" + std::to_string(authPort_) + path;
   std::string reply;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
@@ -251,7 +256,7 @@ void LocalService::StartFtp() {
 
 std::vector<FtpCommand> LocalService::FtpCommands() const {
   std::vector<FtpCommand> commands;
-  std::istringstream log(ReadBytes(state_.Path("ftp-commands.log")));
+  std::istringstream log(ReadBytes(StatePath("ftp-commands.log")));
   for (std::string line; std::getline(log, line);) {
     FtpCommand command;
     std::istringstream words(line);
@@ -263,12 +268,12 @@ std::vector<FtpCommand> LocalService::FtpCommands() const {
 }
 
 std::string LocalService::ReadFtpFile(const std::string& relativePath) const {
-  return ReadBytes(state_.Path("ftp/" + relativePath));
+  return ReadBytes(StatePath("ftp/" + relativePath));
 }
 
 std::vector<HttpUpload> LocalService::HttpUploads() const {
   std::vector<HttpUpload> uploads;
-  for (const fs::path& folder : Records(state_.Path("http"))) {
+  for (const fs::path& folder : Records(StatePath("http"))) {
     HttpUpload upload{ReadBytes(folder / "request"),
                       ReadBytes(folder / "outcome"),
                       {},
@@ -287,7 +292,7 @@ std::vector<HttpUpload> LocalService::HttpUploads() const {
 
 std::vector<AuthRequest> LocalService::AuthRequests() const {
   std::vector<AuthRequest> requests;
-  for (const fs::path& folder : Records(state_.Path("auth"))) {
+  for (const fs::path& folder : Records(StatePath("auth"))) {
     requests.push_back({ReadBytes(folder / "request"), ReadBytes(folder / "query"),
                         ReadBytes(folder / "login"), ReadBytes(folder / "password"),
                         ReadBytes(folder / "outcome")});
@@ -299,7 +304,7 @@ UploadTarget LocalService::DemoTarget() const {
   UploadTarget target;
   target.uid = "1001";
   target.aid = "5001";
-  target.ftpHost = "127.0.0.1";
+  target.ftpHost = host_;
   target.ftpPort = std::to_string(ftpPort());
   target.ftpLogin = ftpLogin();
   target.ftpPassword = ftpPassword();

@@ -54,9 +54,18 @@ struct AuthRequest {
   std::string outcome;  // "accepted", "refused" or "bad credential"
 };
 
+// A service started by someone else (the delayed link of the benchmarks), found by its state
+// folder and reached at its address.
+struct RunningService {
+  std::string statePath;
+  std::string host;
+};
+
 class LocalService {
  public:
   explicit LocalService(const std::string& configJson = "{}");
+  // Attaches to a running service; the destructor leaves it running.
+  explicit LocalService(const RunningService& running);
   ~LocalService();
   LocalService(const LocalService&) = delete;
   LocalService& operator=(const LocalService&) = delete;
@@ -65,16 +74,17 @@ class LocalService {
   int ftpPort() const { return ftpPort_; }
   int uploadPort() const { return uploadPort_; }
   pid_t ftpPid() const { return ftpPid_; }
-  const std::string& statePath() const { return state_.path(); }
+  const std::string& statePath() const { return statePath_; }
+  const std::string& host() const { return host_; }
   const std::string& ftpLogin() const { return ftpLogin_; }
   const std::string& ftpPassword() const { return ftpPassword_; }
   const std::string& httpAuthorization() const { return httpAuthorization_; }
   // The "login:password" the service expects in the client's Basic header.
   const std::string& serviceCredential() const { return serviceCredential_; }
 
-  // "http://127.0.0.1:<auth port>/", what the client's authServer holds.
+  // "http://<host>:<auth port>/", what the client's authServer holds.
   std::string AuthServer() const;
-  // "http://127.0.0.1:<upload port>/upload"
+  // "http://<host>:<upload port>/upload"
   std::string UploadUrl() const;
   // What the authorization hands out for the demo account.
   ostrel::UploadTarget DemoTarget() const;
@@ -97,8 +107,11 @@ class LocalService {
   std::string Control(const std::string& path, const std::string* body) const;
   void ReadReady();
   void Shutdown();
+  std::string StatePath(const std::string& name) const { return statePath_ + "/" + name; }
 
-  Sandbox state_;
+  Sandbox state_;  // unused when attached
+  std::string statePath_;
+  std::string host_ = "127.0.0.1";
   pid_t pid_ = -1;
   int authPort_ = 0, ftpPort_ = 0, uploadPort_ = 0;
   pid_t ftpPid_ = -1;

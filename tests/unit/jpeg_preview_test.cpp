@@ -119,6 +119,18 @@ TEST_F(JpegPreviewTest, DecodesTinyGreyProgressiveAndCmykPictures) {
   EXPECT_EQ(thin.image.height, 1);
 }
 
+TEST_F(JpegPreviewTest, DecodesALargeProgressiveFullChromaPhoto) {
+  // 45 megapixels, progressive 4:4:4: the decoder holds 270 MB of coefficients at once.
+  const std::string path = sandbox.Path("45mp.jpg");
+  ASSERT_TRUE(test::WriteJpeg(path, 8256, 5504, test::QuadrantPainter(8256, 5504),
+                              {.progressive = true, .fullChroma = true}));
+  const JpegThumbnail thumbnail = MakeJpegThumbnail(path);
+  ASSERT_EQ(thumbnail.failure, PreviewFailure::kNone);
+  EXPECT_EQ(thumbnail.image.width, 100);
+  EXPECT_EQ(thumbnail.image.height, 66);
+  ExpectQuadrants(thumbnail.image, test::kRed, test::kGreen, test::kBlue, test::kWhite, "45 MP");
+}
+
 // Offset of the SOF0 segment's precision byte in a baseline JPEG.
 std::size_t FrameHeader(const std::string& jpeg) {
   const std::size_t at = jpeg.find("\xFF\xC0");

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "image_decoder.h"
 #include "loop/page_call.h"
@@ -113,6 +118,34 @@ TEST_F(QueueAddTest, APreviewFailureAddsNothingAndNamesItsCause) {
   EXPECT_TRUE(page.CallsOf("AppendImage").empty());
   EXPECT_EQ(dlg->queue->book().count(), 0);
   EXPECT_TRUE(dlg->queue->book().list().empty());
+}
+
+// The process's address space now, in bytes.
+std::uint64_t AddressSpaceBytes() {
+  std::ifstream status("/proc/self/statm");
+  std::uint64_t pages = 0;
+  status >> pages;
+  return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+}
+
+TEST_F(QueueAddTest, AnImageTheMemoryLeftCannotHoldSaysSo) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer ends the process when an allocation fails";
+#endif
+  // Progressive 4:4:4 at 24 MP: 144 MB of coefficients, in a child allowed 64 MB more.
+  const std::string image = Image("big.jpg", 6000, 4000, {.progressive = true, .fullChroma = true});
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{AddressSpaceBytes() + 64 * 1024 * 1024, RLIM_INFINITY};
+    _exit(setrlimit(RLIMIT_AS, &limit) == 0 && !dlg->queue->CreatePreviewFile(image, "big.txt")
+              ? 0
+              : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(JournalTexts(), (Strings{"Ошибка при создании изображения предпросмотра для файла: " +
+                                     image + " : недостаточно памяти для изображения"}));
 }
 
 TEST_F(QueueAddTest, AQueueFolderThatCannotBeWrittenIsAPreviewFailure) {

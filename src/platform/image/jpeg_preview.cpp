@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/image/area_resampler.h"
+#include "platform/image/decoder_memory.h"
 #include "platform/image/exif_orientation.h"
 #include "platform/image/orientation_transform.h"
 
@@ -23,7 +24,10 @@ constexpr double kMaxPixels = 500e6;
 constexpr int kThumbnailSide = 100;
 // Beyond this the decoder (a progressive image keeps all its coefficients) refuses the image
 // instead of taking more memory.
-constexpr long kDecoderMemoryLimit = 256L * 1024 * 1024;
+long DecoderMemoryCap() {
+  static const long cap = static_cast<long>(DecoderMemoryLimit(PhysicalMemoryBytes()));
+  return cap;
+}
 
 struct ErrorManager {
   jpeg_error_mgr base;
@@ -38,6 +42,7 @@ PreviewFailure FailureOf(int messageCode) {
       return PreviewFailure::kNotJpeg;
     case JERR_NO_BACKING_STORE:
     case JERR_OUT_OF_MEMORY:
+      return PreviewFailure::kOutOfMemory;
     case JERR_IMAGE_TOO_BIG:
       return PreviewFailure::kTooLarge;
     default:
@@ -170,7 +175,7 @@ void Decode(Decoding& d, std::FILE* file, ReadFeed* feed) {
     return;
   }
   jpeg_create_decompress(cinfo);
-  cinfo->mem->max_memory_to_use = kDecoderMemoryLimit;
+  cinfo->mem->max_memory_to_use = DecoderMemoryCap();
   UseFileSource(cinfo, d.source, file, feed);
   jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);

@@ -19,10 +19,11 @@ ThumbnailSize ThumbnailSizeFor(double width, double height);
 
 enum class PreviewFailure {
   kNone,
-  kCannotOpen,  // the image file cannot be opened for reading
-  kNotJpeg,     // empty, or no JPEG at all
-  kDamaged,     // a JPEG that cannot be decoded, or that ends early
-  kTooLarge,    // more than 500 megapixels, or beyond the decoder's memory limit
+  kCannotOpen,   // the image file cannot be opened for reading
+  kNotJpeg,      // empty, or no JPEG at all
+  kDamaged,      // a JPEG that cannot be decoded, or that ends early
+  kTooLarge,     // more than 500 megapixels, or a side beyond what libjpeg takes
+  kOutOfMemory,  // the decoding needs more memory than it may have, or than there is
 };
 
 struct JpegThumbnail {

@@ -26,6 +26,16 @@ GtkFileFilter* Filter(const char* name, const char* suffix) {
   return filter;
 }
 
+// The user's Pictures folder, else the home folder: the chooser would open on an empty
+// "Recent" view.
+void StartInPictures(GtkFileChooser* chooser) {
+  const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+  const bool usable = pictures && g_file_test(pictures, G_FILE_TEST_IS_DIR);
+  GFile* folder = g_file_new_for_path(usable ? pictures : g_get_home_dir());
+  gtk_file_chooser_set_current_folder(chooser, folder, nullptr);
+  g_object_unref(folder);
+}
+
 }  // namespace
 
 void Dialogs::RunModal(Run& run) {
@@ -47,6 +57,7 @@ void Dialogs::RunModal(Run& run) {
 
 std::optional<std::string> Dialogs::ChooseFile(GtkFileChooserNative* chooser) {
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  StartInPictures(GTK_FILE_CHOOSER(chooser));
   int response = GTK_RESPONSE_CANCEL;
   Run run{g_main_loop_new(nullptr, FALSE), nullptr, GTK_NATIVE_DIALOG(chooser)};
   struct Answer {

@@ -260,6 +260,24 @@ void MainWindow::AddDropTarget() {
                    }),
                    nullptr);
   g_signal_connect(files, "drop", G_CALLBACK(OnDrop), this);
+  // Under this target the page sees no drag events, so it is told while local files hover:
+  // once their list has arrived, until leave, a refusal or the drop ends the current drop.
+  // Only a change is sent, so a refused link leaves the page alone.
+  auto showHover = +[](GtkDropTarget* target, GParamSpec*, gpointer self) {
+    const GValue* value = gtk_drop_target_get_value(target);
+    const bool hover = gtk_drop_target_get_current_drop(target) && value && OnlyLocalFiles(value);
+    constexpr char kShown[] = "ostrel-drop-hover";
+    if (hover == (g_object_get_data(G_OBJECT(target), kShown) != nullptr))
+      return;
+    g_object_set_data(G_OBJECT(target), kShown, hover ? target : nullptr);
+    const std::unique_ptr<BridgePage>& page = static_cast<MainWindow*>(self)->page_;
+    if (page) {
+      page->RunScript(std::string("typeof SetDropHover === 'function' && SetDropHover(") +
+                      (hover ? "true" : "false") + ")");
+    }
+  };
+  g_signal_connect(files, "notify::current-drop", G_CALLBACK(showHover), this);
+  g_signal_connect(files, "notify::value", G_CALLBACK(showHover), this);
   gtk_widget_add_controller(GTK_WIDGET(view_), GTK_EVENT_CONTROLLER(files));
 }
 
