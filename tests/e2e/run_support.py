@@ -97,7 +97,8 @@ class NotificationServer:
 
 
 def drag(app, paths, cleanup):
-    """Drags the files from another program's window onto the main window."""
+    """Drags the files from another program's window onto the main window; returns that
+    program, which the caller ends once the drop has arrived."""
     source = subprocess.Popen([PYTHON, os.path.join(HERE, "drag_source.py")] + paths,
                               env=app.env)
     cleanup(source.wait)
@@ -117,6 +118,7 @@ def drag(app, paths, cleanup):
         app.xdotool("mousemove", "--sync", str(x), str(y))
         time.sleep(0.1)  # pacing of the pointer, as a hand moves it
     app.xdotool("mouseup", "1")
+    return source
 
 
 def control(service, path, settings=None):

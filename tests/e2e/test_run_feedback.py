@@ -43,8 +43,10 @@ class RunFeedbackTest(unittest.TestCase):
         self.addCleanup(self.app.close)
         self.addCleanup(self.thaw)
         self.app.wait_for_text("journalLines", "Начало программы")
-        drag(self.app, [self.photos], self.addCleanup)
+        source = drag(self.app, [self.photos], self.addCleanup)
         wait_for(lambda: [c["name"] for c in self.cards()] == names, 60, "the cards")
+        source.terminate()  # its window leaves the screen
+        source.wait()
         self.app.execute("document.getElementById('authLogin').value = 'demo';"
                          "document.getElementById('authPassword').value = 'demo';")
         self.app.execute(RECORD_CALLS)
