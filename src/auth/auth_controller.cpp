@@ -82,6 +82,7 @@ void AuthController::SaveLoginData() {
 }
 
 void AuthController::Report(const std::string& status, std::optional<FailureKind> kind) {
+  lastFailure = kind;
   form_.authStatus = CrLfAndLfToSpace(status);
   WriteJournal(form_.authStatus, "error");
   form_.DoDataExchange(false);
@@ -111,6 +112,7 @@ void AuthController::AcceptReply(const std::string& body) {
     page.Click("Files");
   } else {
     const FailureKind kind = FailureKind::kLoginRefused;
+    lastFailure = kind;
     PageCall(page, ShowFailureHelpCall(FailureKindId(kind), FailureAdvice(kind)));
   }
 }
@@ -124,6 +126,7 @@ void AuthController::Authorize(const ClickedElement* element) {
   }
   WriteJournal("Начинаем процедуру авторизации");
   target = {};
+  lastFailure.reset();
   form_.DoDataExchange(true);
   if (form_.authServer.empty()) {
     Report("Ошибка авторизации: Имя сервера авторизации не может быть пустыми!", std::nullopt);

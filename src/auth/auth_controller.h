@@ -41,6 +41,9 @@ class AuthController {
   void Cancel();
 
   UploadTarget target;
+  // The kind of the last authorization's failure; none after a success or a failure of the
+  // form's own.
+  std::optional<FailureKind> lastFailure;
   // How long the request may wait for a connection and for data, and in all.
   std::chrono::seconds connectLimit{60};
   std::chrono::seconds noDataLimit{60};

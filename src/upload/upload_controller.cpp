@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "app/paths.h"
 #include "app/settings_form.h"
@@ -36,6 +37,19 @@ int ThreadStartError(const std::system_error& failure) {
 constexpr char kRetriesUsedUp[] =
     "Повторные попытки не помогли: связи с сервером по-прежнему нет. Неотправленные фотографии "
     "остались в очереди — проверьте подключение и нажмите «Начать загрузку».";
+
+// One script that shows every queued entry's card as waiting, a failed one of an earlier run
+// included.
+std::string ShowQueueWaitingCall(const std::string& uploadDir) {
+  std::string script;
+  if (auto entries = ListDirectory(uploadDir, ".txt")) {
+    for (const DirectoryEntry& entry : *entries) {
+      if (!entry.isFolder)
+        script += SetImageStateCall(entry.name, "waiting", 0, {}, {}) + ";\n";
+    }
+  }
+  return script;
+}
 
 int QueueFilesLeft(const std::string& uploadDir) {
   int count = 0;
@@ -112,7 +126,11 @@ int UploadController::OnStartUpload(const ClickedElement*) {
 }
 
 void UploadController::StartAfterAuthorization() {
+  const bool retrying = std::exchange(retrying_, false);
   if (!TargetComplete(auth_.target, TargetUse::kUploadStart)) {
+    // A retry whose login met the same connection trouble waits for the next one.
+    if (retrying && auth_.lastFailure && IsRetryable(*auth_.lastFailure))
+      ScheduleRetry(FailureKindId(*auth_.lastFailure));
     WriteJournal("Для загрузки изображений необходима авторизация");
     services_.page().Click("Auth");
     return;
@@ -155,6 +173,9 @@ bool UploadController::StartUploadRun() {
   page.SetClass("StartUpload", "StartDisabled");
   page.SetClass("StopUpload", "StopEnabled");
   PageCall(page, ShowProgressCall());
+  if (const std::string waiting = ShowQueueWaitingCall(services_.paths().uploadDir);
+      !waiting.empty())
+    PageCall(page, waiting);
   services_.shell().InhibitSuspend(true);
   return true;
 }
@@ -254,6 +275,7 @@ int UploadController::OnRetryDue(const RetryDueMessage& message) {
   if (message.attempt != retries.attempt() || WorkerExists() || services_.closing)
     return 0;
   PageCall(services_.page(), HideRetryCall());
+  retrying_ = true;
   auth_.AuthorizeBeforeUpload([this] { StartAfterAuthorization(); });
   return 0;
 }

@@ -97,6 +97,7 @@ class UploadController {
   int pauseDepth_ = 0;
   std::unique_lock<std::mutex> pauseLock_;
   DelayedPost retryTimer_;
+  bool retrying_ = false;  // the start under way is an automatic retry
 };
 
 // The pause of the worker for as long as it lives, so a failure that escapes the handler

@@ -11,6 +11,7 @@
 #include "dlg_fixture.h"
 #include "loop/delayed_post.h"
 #include "loop/page_call.h"
+#include "loopback_listener.h"
 #include "upload/failure_kind.h"
 #include "upload/run_state.h"
 #include "upload/upload_controller.h"
@@ -185,6 +186,37 @@ TEST_F(RunEndTest, SavingUnchangedSettingsKeepsTheRetry) {
   ClickedElement nothing;
   dlg->upload->OnSaveConfig(&nothing);
   EXPECT_TRUE(dlg->upload->RetryWaiting());
+}
+
+TEST_F(RunEndTest, ARetryWhoseLoginFindsNoServerWaitsForTheNextOne) {
+  dlg->upload->retries = RetrySchedule({20ms, std::chrono::minutes(5)});
+  page.Add("authServer").value = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/";
+  page.Add("authLogin").value = "demo";
+  page.Add("authPassword").value = "demo";
+  LeaveQueued(1);
+  FinishRun(Finished(0, 1, false, "connection-lost"));
+  LetRetryWaitPass();
+  FinishAuthorization();
+  EXPECT_EQ(page.CallsOf("ShowRetry"),
+            (std::vector<std::string>{ShowRetryCall(1, 1), ShowRetryCall(300, 2)}));
+  EXPECT_TRUE(dlg->upload->RetryWaiting());
+  // A login that fails for a reason of its own is not tried again.
+  dlg->upload->CancelRetry();
+  dlg->upload->retries = RetrySchedule({20ms, std::chrono::minutes(5)});
+  FinishRun(Finished(0, 1, false, "connection-lost"));
+  page.elements["authServer"].value = "";
+  LetRetryWaitPass();
+  FinishAuthorization();
+  EXPECT_FALSE(dlg->upload->RetryWaiting());
+}
+
+TEST_F(RunEndTest, ANewRunShowsEveryQueuedCardWaitingAgain) {
+  LeaveQueued(2);
+  dlg->upload->StartUploadRun();
+  const std::string waiting = SetImageStateCall("1_0.txt", "waiting", 0, "", "") + ";\n" +
+                              SetImageStateCall("1_1.txt", "waiting", 0, "", "") + ";\n";
+  EXPECT_EQ(std::count(page.scripts.begin(), page.scripts.end(), waiting), 1);
+  dlg->upload->StopUploadWorker();
 }
 
 TEST_F(RunEndTest, RetryNowStartsAtOnce) {
