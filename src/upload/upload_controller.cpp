@@ -1,8 +1,6 @@
 // Starting and stopping upload runs, on the UI thread.
 #include "upload/upload_controller.h"
 
-#include <algorithm>
-#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -34,10 +32,6 @@ int ThreadStartError(const std::system_error& failure) {
   return SystemErrorNumber(failure.code().value());
 }
 
-constexpr char kRetriesUsedUp[] =
-    "Повторные попытки не помогли: связи с сервером по-прежнему нет. Неотправленные фотографии "
-    "остались в очереди — проверьте подключение и нажмите «Начать загрузку».";
-
 // One script that shows every queued entry's card as waiting, a failed one of an earlier run
 // included.
 std::string ShowQueueWaitingCall(const std::string& uploadDir) {
@@ -49,15 +43,6 @@ std::string ShowQueueWaitingCall(const std::string& uploadDir) {
     }
   }
   return script;
-}
-
-int QueueFilesLeft(const std::string& uploadDir) {
-  int count = 0;
-  if (auto entries = ListDirectory(uploadDir, ".txt")) {
-    for (const DirectoryEntry& entry : *entries)
-      count += entry.isFolder ? 0 : 1;
-  }
-  return count;
 }
 
 }  // namespace
@@ -218,92 +203,6 @@ int UploadController::OnUploadFinished(const UploadFinishedMessage& message) {
     return 0;
   StopUploadWorker();
   ReportRunEnd(message);
-  return 0;
-}
-
-void UploadController::ReportRunEnd(const UploadFinishedMessage& message) {
-  const int left = QueueFilesLeft(services_.paths().uploadDir);
-  const std::string sent = "Загружено изображений: " + std::to_string(message.uploadedImages);
-  const std::string queued = "Осталось в очереди: " + std::to_string(left) + ".";
-  const bool failed = message.failedImages > 0 || !message.failureKind.empty();
-  Page& page = services_.page();
-  std::string kind;
-  if (message.stopped) {
-    kind = "stopped";
-    services_.shell().Notify("Загрузка остановлена", sent + ". " + queued);
-  } else if (failed) {
-    kind = "failed";
-    services_.shell().Notify("Загрузка завершена с ошибками",
-                             sent + ". Не отправлено из-за ошибок: " +
-                                 std::to_string(message.failedImages) + ". " + queued);
-  } else {
-    kind = "finished";
-    services_.shell().Notify("Загрузка изображений завершена", sent + ". " + queued);
-  }
-  const std::int64_t untried = std::max<std::int64_t>(0, left - message.failedImages);
-  PageCall(page, ShowRunResultCall(kind, message.uploadedImages, message.failedImages, untried));
-  const std::optional<FailureKind> failure = FailureKindOfId(message.failureKind);
-  if (failure && !message.stopped)
-    PageCall(page, ShowFailureHelpCall(message.failureKind, FailureAdvice(*failure)));
-  if (!message.stopped && left > 0 && failure && IsRetryable(*failure)) {
-    ScheduleRetry(message.failureKind);
-  } else {
-    retries.Reset();
-  }
-}
-
-void UploadController::ScheduleRetry(const std::string& failureKind) {
-  const std::optional<std::chrono::milliseconds> delay = retries.NextDelay();
-  Page& page = services_.page();
-  if (!delay) {
-    retryTimer_.Cancel();
-    retries.Reset();
-    PageCall(page, HideRetryCall());
-    PageCall(page, ShowFailureHelpCall(failureKind, kRetriesUsedUp));
-    return;
-  }
-  try {
-    retryTimer_.Schedule(*delay, RetryDueMessage{retries.attempt()});
-  } catch (const std::system_error&) {
-    return;  // no thread for the timer: the user starts the next run
-  }
-  const auto seconds = std::chrono::ceil<std::chrono::seconds>(*delay).count();
-  PageCall(page, ShowRetryCall(seconds, retries.attempt()));
-}
-
-int UploadController::OnRetryDue(const RetryDueMessage& message) {
-  if (message.attempt != retries.attempt() || WorkerExists() || services_.closing)
-    return 0;
-  PageCall(services_.page(), HideRetryCall());
-  retrying_ = true;
-  auth_.AuthorizeBeforeUpload([this] { StartAfterAuthorization(); });
-  return 0;
-}
-
-int UploadController::OnRetryNow(const ClickedElement*) {
-  if (!retryTimer_.Waiting())
-    return 0;
-  retryTimer_.Cancel();
-  return OnRetryDue(RetryDueMessage{retries.attempt()});
-}
-
-int UploadController::OnRetryCancel(const ClickedElement*) {
-  CancelRetry();
-  return 0;
-}
-
-void UploadController::CancelRetry() {
-  retryTimer_.Cancel();
-  retries.Reset();
-  PageCall(services_.page(), HideRetryCall());
-}
-
-int UploadController::OnSaveConfig(const ClickedElement* element) {
-  const int useHttp = form_.settings.useHttp.load();
-  const int ftpPassive = form_.settings.ftpPassive.load();
-  form_.OnSaveConfig(element);
-  if (form_.settings.useHttp.load() != useHttp || form_.settings.ftpPassive.load() != ftpPassive)
-    CancelRetry();
   return 0;
 }
 
