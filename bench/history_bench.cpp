@@ -180,9 +180,8 @@ void Opening(const std::string& dataDir) {
     start = Clock::now();
     const std::vector<RunRow> runs = history.Runs(50);
     const std::vector<PhotoRow> photos = history.PhotosOfRun(runs.front().id, kPage);
-    std::size_t bytes = 0;
     for (const PhotoRow& photo : photos)
-      bytes += history.Thumbnail(photo.id)->size();
+      history.Thumbnail(photo.id);
     best.firstPage = std::min(best.firstPage, Milliseconds(start));
 
     start = Clock::now();

@@ -5,6 +5,10 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang-format ccache
+  # the clang build, the ThreadSanitizer run and the static checks
+  clang clang-tidy python3
+  # the Debian package and the checks of what it installs
+  dpkg-dev file lintian desktop-file-utils appstream
   libgtk-4-dev libwebkitgtk-6.0-dev libcurl4-openssl-dev
   libjpeg62-turbo-dev libsecret-1-dev libmagic-dev libglib2.0-dev
   # the upload history and the SHA-256 of its photos

@@ -1,19 +1,72 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build (unit, integration, end-to-end)
-# and the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) of the unit and
-# integration tests.
+# Checks the tree and runs every test:
+#   the format (clang-format), the include graph between the src/ folders, clang-tidy;
+#   the GCC build: unit, integration, end-to-end and script tests, then the package test;
+#   the clang build: unit and integration tests;
+#   the AddressSanitizer + UndefinedBehaviorSanitizer build: unit and integration tests;
+#   the ThreadSanitizer build: unit tests.
+# Each build has its own folder (build, build-clang, build-asan, build-tsan); scripts/run.sh
+# builds in build-run, so switching between the two rebuilds nothing. Prints each step's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build -j "$jobs"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$jobs"
-
 status=0
-scripts/with-session.sh ctest --test-dir build --output-on-failure -j "$jobs" || status=1
-ASAN_OPTIONS=detect_leaks=0 scripts/with-session.sh \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|integration' || status=1
+timings=()
+
+# step NAME COMMAND...: runs the command, notes its time, remembers a failure and goes on.
+step() {
+  local name=$1 start=$SECONDS result=passed
+  shift
+  echo "=== $name"
+  "$@" || { result=FAILED; status=1; }
+  timings+=("$(printf '%-38s %4d s  %s' "$name" $((SECONDS - start)) "$result")")
+}
+
+check_format() {
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+}
+
+build() {
+  local folder=$1
+  shift
+  cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null &&
+    cmake --build "$folder" -j "$jobs"
+}
+
+in_session() {
+  scripts/with-session.sh "$@"
+}
+
+# ThreadSanitizer cannot map its shadow memory with the widest address randomisation.
+no_aslr=()
+setarch "$(uname -m)" -R true 2>/dev/null && no_aslr=(setarch "$(uname -m)" -R)
+
+step "format" check_format
+step "include graph" python3 scripts/include-graph.py
+step "build gcc" build build
+step "clang-tidy" bash scripts/tidy.sh
+step "build clang" build build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+step "build asan+ubsan" build build-asan -DOSTREL_SANITIZE=address
+step "build tsan" build build-tsan -DOSTREL_SANITIZE=thread
+
+step "tests gcc (unit, integration, scripts)" in_session \
+  ctest --test-dir build --output-on-failure -j "$jobs" -LE 'e2e|package'
+# Each end-to-end test runs a display server, the web view's processes and the driver: a
+# third of the cores keeps their waits for the window far from their limits.
+step "tests gcc (e2e)" in_session \
+  ctest --test-dir build --output-on-failure -j "$(((jobs + 2) / 3))" -L e2e
+# Alone: it builds the package with every core and installs it on this machine (root only).
+step "tests gcc (package)" in_session ctest --test-dir build --output-on-failure -L package
+step "tests clang (unit, integration)" in_session \
+  ctest --test-dir build-clang --output-on-failure -j "$jobs" -L 'unit|integration'
+step "tests asan+ubsan (unit, integration)" env ASAN_OPTIONS=detect_leaks=0 scripts/with-session.sh \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|integration'
+step "tests tsan (unit)" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  "${no_aslr[@]}" scripts/with-session.sh \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L unit
+
+echo "=== times"
+printf '%s\n' "${timings[@]}"
 exit $status

@@ -21,6 +21,12 @@ bool IsEndingSwitch(const std::string& argument) {
          std::end(kEndingSwitches);
 }
 
+// "--name": "/Embedding" and "-Embedding" are switches, "--" alone ends nothing and is
+// ignored like any other argument.
+bool IsLongOption(const std::string& argument) {
+  return argument.size() > 2 && argument.compare(0, 2, "--") == 0;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -28,11 +34,34 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument == "--automation") {
       result.webDriverAutomation = true;
+    } else if (argument == "--help") {
+      result.showHelp = true;
+    } else if (argument == "--version") {
+      result.showVersion = true;
     } else if (IsEndingSwitch(argument)) {
       result.endAtOnce = true;
+    } else if (IsLongOption(argument) && result.unknownOption.empty()) {
+      result.unknownOption = argument;
     }
   }
   return result;
+}
+
+std::string HelpText() {
+  return "Использование: ostrel [ПАРАМЕТР]\n"
+         "Программа загрузки изображений в фотосервис.\n"
+         "\n"
+         "  --help        показать эту справку и выйти\n"
+         "  --version     показать версию и выйти\n"
+         "  --automation  разрешить управление окном через WebKitWebDriver (для тестов)\n";
+}
+
+std::string VersionText() {
+  return std::string("Ostrel ") + OSTREL_VERSION + "\n";
+}
+
+std::string UnknownOptionText(const std::string& option) {
+  return "ostrel: неизвестный параметр «" + option + "»\nСписок параметров: ostrel --help\n";
 }
 
 }  // namespace ostrel

@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <cstdlib>
 
 namespace ostrel {
@@ -41,10 +43,29 @@ AppPaths AppPaths::ForExecutable(const std::string& executablePath) {
   paths.dataDir = XdgFolder("XDG_DATA_HOME", "/.local/share") + "/TALVERMARK/" + paths.appName;
   paths.logDir = paths.dataDir + "/Log";
   paths.uploadDir = paths.dataDir + "/Upload";
-  paths.profileFile =
-      XdgFolder("XDG_CONFIG_HOME", "/.config") + "/TALVERMARK/" + paths.appName + ".conf";
+  const std::string settingsFolder = XdgFolder("XDG_CONFIG_HOME", "/.config") + "/TALVERMARK/";
+  paths.profileFile = settingsFolder + paths.appName + ".conf";
+  paths.windowStateFile = settingsFolder + paths.appName + ".window.conf";
   paths.installationFile = paths.appDir + "/ostrel.ini";
   return paths;
+}
+
+AppPaths AppPaths::ForInstalledExecutable(const std::string& executablePath,
+                                          const std::string& sysconfDir) {
+  AppPaths paths = ForExecutable(executablePath);
+  const std::size_t slash = paths.appDir.rfind('/');
+  const std::string prefix =
+      slash == std::string::npos ? std::string() : paths.appDir.substr(0, slash);
+  paths.designDir = prefix + "/share/ostrel/Design";
+  paths.installationFile = sysconfDir + "/ostrel/ostrel.ini";
+  return paths;
+}
+
+AppPaths AppPaths::Locate(const std::string& executablePath, const std::string& sysconfDir) {
+  AppPaths paths = ForExecutable(executablePath);
+  if (g_file_test(paths.designDir.c_str(), G_FILE_TEST_IS_DIR))
+    return paths;
+  return ForInstalledExecutable(executablePath, sysconfDir);
 }
 
 }  // namespace ostrel

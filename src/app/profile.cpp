@@ -156,7 +156,7 @@ void Profile::WriteRaw(const std::string& key, const std::string& value) {
 }
 
 std::string Profile::ReadPassword() const {
-  const std::string stored = ReadRaw(kPasswordKey, {});
+  std::string stored = ReadRaw(kPasswordKey, {});
   if (stored != kProtectedMarker)
     return stored;
   if (!vault_)

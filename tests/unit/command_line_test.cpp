@@ -52,5 +52,43 @@ TEST(CommandLineTest, SwitchTable) {
   }
 }
 
+struct LongOptionCase {
+  std::vector<std::string> arguments;
+  bool showHelp;
+  bool showVersion;
+  std::string unknownOption;
+};
+
+TEST(CommandLineTest, LongOptionTable) {
+  const LongOptionCase cases[] = {
+      {{"--help"}, true, false, ""},
+      {{"--version"}, false, true, ""},
+      {{"photo.jpg", "--version", "--help"}, true, true, ""},
+      // Spelled exactly: another letter case is no option of ours.
+      {{"--HELP"}, false, false, "--HELP"},
+      {{"--verbose", "--also-unknown"}, false, false, "--verbose"},
+      {{"--help", "--verbose"}, true, false, "--verbose"},
+      // The Windows-style forms stay switches, known or not, and "--" alone is ignored.
+      {{"-help", "/version", "-nologo", "--"}, false, false, ""},
+      {{"--automation"}, false, false, ""},
+  };
+  for (const LongOptionCase& row : cases) {
+    std::string shown;
+    for (const auto& a : row.arguments)
+      shown += "[" + a + "]";
+    const CommandLine line = ParseCommandLine(row.arguments);
+    EXPECT_EQ(line.showHelp, row.showHelp) << shown;
+    EXPECT_EQ(line.showVersion, row.showVersion) << shown;
+    EXPECT_EQ(line.unknownOption, row.unknownOption) << shown;
+  }
+}
+
+TEST(CommandLineTest, TextsNameTheOptionsAndTheVersion) {
+  for (const char* option : {"--help", "--version", "--automation"})
+    EXPECT_NE(HelpText().find(option), std::string::npos) << option;
+  EXPECT_EQ(VersionText(), std::string("Ostrel ") + OSTREL_VERSION + "\n");
+  EXPECT_NE(UnknownOptionText("--verbose").find("«--verbose»"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -405,8 +405,6 @@ TEST_F(UploadWorkerTest, WaitsEndAsSoonAsTheUiHasHandledThePosts) {
 
 TEST(WorkerChannel, AWaitTheUiDoesNotAnswerEndsAfterItsLimitAndAtOnceOnAStop) {
   MessageQueue messages;
-  std::mutex wakeMutex;
-  std::condition_variable posted_;
   std::mutex queueFiles;
   auto run = std::make_shared<RunState>(1, &messages);
   WorkerChannel channel(messages, queueFiles, run);

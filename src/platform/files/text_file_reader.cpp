@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/text/code_page.h"
 #include "platform/files/text_file.h"
+#include "platform/text/code_page.h"
 
 namespace ostrel {
 

@@ -13,6 +13,14 @@ namespace ostrel {
 namespace {
 constexpr std::size_t kFlushAt = 1024 * 1024;
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+// Cuts the file back to its length at open. When even that fails there is nothing more to
+// do: the caller already has the error that brought it here. (A (void) cast does not quiet
+// GCC's unused-result warning, which glibc's fortified headers turn on.)
+void CutBack(int fd, off_t length) {
+  if (ftruncate(fd, length) != 0) {
+  }
+}
 }  // namespace
 
 TextFileWriter::~TextFileWriter() {
@@ -20,7 +28,7 @@ TextFileWriter::~TextFileWriter() {
     return;
   // Dropped without Close: nothing of this open stays in the file.
   if (flushed_)
-    (void)ftruncate(fd_, lengthAtOpen_);
+    CutBack(fd_, lengthAtOpen_);
   close(fd_);
 }
 
@@ -67,7 +75,7 @@ int TextFileWriter::Flush() {
       continue;
     if (n <= 0) {
       const int number = n < 0 ? LastSystemError() : system_error::kDiskFull;
-      (void)ftruncate(fd_, lengthAtOpen_);
+      CutBack(fd_, lengthAtOpen_);
       buffer_.clear();
       error_ = number;
       return number;

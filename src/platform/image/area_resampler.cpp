@@ -29,8 +29,7 @@ std::vector<std::vector<AreaResampler::Share>> AreaResampler::Shares(int source,
 }
 
 AreaResampler::AreaResampler(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight)
-    : sourceWidth_(sourceWidth),
-      targetWidth_(targetWidth),
+    : targetWidth_(targetWidth),
       targetHeight_(targetHeight),
       columnsOfTarget_(Shares(sourceWidth, targetWidth, true)),
       targetsOfRow_(Shares(sourceHeight, targetHeight, false)),

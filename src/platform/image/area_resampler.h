@@ -27,7 +27,7 @@ class AreaResampler {
   // For each index of one side, the indices of the other side it meets and their shares.
   static std::vector<std::vector<Share>> Shares(int source, int target, bool byTarget);
 
-  int sourceWidth_, targetWidth_, targetHeight_;
+  int targetWidth_, targetHeight_;
   int nextRow_ = 0;
   std::vector<std::vector<Share>> columnsOfTarget_;  // per target column: source columns
   std::vector<std::vector<Share>> targetsOfRow_;     // per source row: target rows

@@ -7,8 +7,10 @@ namespace ostrel {
 namespace {
 
 constexpr char kAboutTitle[] = "О программе";
-constexpr char kAboutName[] = "Программа загрузки изображений. Версия 1.0";
+constexpr char kAboutProgram[] = "Ostrel";
+constexpr char kAboutName[] = "Программа загрузки изображений. Версия " OSTREL_VERSION;
 constexpr char kAboutMaker[] = "© TALVERMARK. Все права защищены.";
+constexpr char kAboutLicence[] = "Лицензия: GPL-3.0-or-later";
 
 void QuitLoop(GMainLoop* loop) {
   if (g_main_loop_is_running(loop))
@@ -135,11 +137,12 @@ void Dialogs::ShowAbout() {
   gtk_widget_set_valign(icon, GTK_ALIGN_START);
   GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   gtk_widget_set_hexpand(texts, TRUE);
-  for (const char* line : {kAboutName, kAboutMaker}) {
+  for (const char* line : {kAboutProgram, kAboutName, kAboutMaker, kAboutLicence}) {
     GtkWidget* label = gtk_label_new(line);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_box_append(GTK_BOX(texts), label);
   }
+  gtk_widget_add_css_class(gtk_widget_get_first_child(texts), "title-4");
   GtkWidget* ok = gtk_button_new_with_label("OK");
   gtk_widget_set_valign(ok, GTK_ALIGN_START);
   gtk_widget_set_size_request(ok, 86, -1);

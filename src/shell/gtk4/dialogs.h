@@ -20,7 +20,8 @@ class Dialogs {
   std::optional<std::string> ChooseImageFile();
   std::optional<std::string> ChooseFolder();
   void ShowError(const std::string& caption, const std::string& text);
-  // "О программе": the icon, the program's name and version and the maker's notice.
+  // "О программе": the icon, the program's name, its version, the maker's notice and the
+  // licence.
   void ShowAbout();
 
   // Brings the newest open dialog window to the front.

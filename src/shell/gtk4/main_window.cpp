@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "app/window_state.h"
 #include "platform/text/valid_utf8.h"
 #include "queue/queue_controller.h"
 #include "shell/gtk4/main_loop.h"
@@ -155,7 +156,11 @@ void MainWindow::BuildWindow() {
   g_object_ref_sink(window_);
   gtk_window_set_title(window_, kCaption);
   gtk_window_set_icon_name(window_, "ostrel");
-  gtk_window_set_default_size(window_, kDefaultWidth, kDefaultHeight);
+  const WindowState state =
+      WindowState::Load(dlg_.paths.windowStateFile, {kDefaultWidth, kDefaultHeight, false});
+  gtk_window_set_default_size(window_, state.width, state.height);
+  if (state.maximized)
+    gtk_window_maximize(window_);
   if (options_.application &&
       g_application_get_is_registered(G_APPLICATION(options_.application))) {
     gtk_window_set_application(window_, options_.application);
@@ -183,6 +188,7 @@ void MainWindow::AddMenu(GtkWidget* headerBar) {
   gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "open-menu-symbolic");
   gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(button), G_MENU_MODEL(menu));
   gtk_widget_set_tooltip_text(button, "Меню");
+  gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, "Меню", -1);
   gtk_menu_button_set_primary(GTK_MENU_BUTTON(button), TRUE);  // F10 opens it
   g_object_unref(menu);
   gtk_header_bar_pack_end(GTK_HEADER_BAR(headerBar), button);
@@ -229,6 +235,31 @@ void MainWindow::AddKeyFilter() {
                      gpointer) -> gboolean { return key == GDK_KEY_Escape || key == GDK_KEY_F5; }),
       nullptr);
   gtk_widget_add_controller(GTK_WIDGET(window_), keys);
+
+  // Ctrl+Q ends the program as the context menu's "Выход" does; F1 shows About. Caught
+  // before the page sees them, in any keyboard layout.
+  GtkEventController* shortcuts = gtk_shortcut_controller_new();
+  gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
+  const std::pair<const char*, GtkShortcutFunc> bindings[] = {
+      {"<Control>q",
+       [](GtkWidget*, GVariant*, gpointer self) -> gboolean {
+         static_cast<MainWindow*>(self)->Close(true);
+         return TRUE;
+       }},
+      {"F1",
+       [](GtkWidget*, GVariant*, gpointer self) -> gboolean {
+         auto* window = static_cast<MainWindow*>(self);
+         window->Enter([window] { window->ShowAbout(); });
+         return TRUE;
+       }},
+  };
+  for (const auto& [trigger, action] : bindings) {
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(shortcuts),
+        gtk_shortcut_new(gtk_shortcut_trigger_parse_string(trigger),
+                         gtk_callback_action_new(action, this, nullptr)));
+  }
+  gtk_widget_add_controller(GTK_WIDGET(window_), shortcuts);
 }
 
 void MainWindow::AddDropTarget() {
@@ -371,7 +402,7 @@ void MainWindow::OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession*
                                      gpointer self) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Ostrel");
-  webkit_application_info_set_version(info, 1, 0, 0);
+  webkit_application_info_set_version(info, OSTREL_VERSION_MAJOR, OSTREL_VERSION_MINOR, 0);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(OnCreateAutomationView), self);
@@ -427,11 +458,21 @@ bool MainWindow::MessageWaiting() {
 }
 
 void MainWindow::EndDialog() {
+  if (!ended_)
+    SaveWindowState();
   ended_ = true;
   gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
   dialogs_->CancelAll();
   if (modalLoop_ && g_main_loop_is_running(modalLoop_))
     g_main_loop_quit(modalLoop_);
+}
+
+void MainWindow::SaveWindowState() {
+  WindowState state;
+  // The default size follows the user's resizing while the window is not maximised.
+  gtk_window_get_default_size(window_, &state.width, &state.height);
+  state.maximized = gtk_window_is_maximized(window_);
+  state.Save(dlg_.paths.windowStateFile);
 }
 
 void MainWindow::PresentWindow() {

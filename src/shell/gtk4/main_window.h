@@ -66,6 +66,8 @@ class MainWindow final : public Shell {
   // The closing steps, once: OnExitCommand for "Выход", else OnCancel (the close button and
   // the signals).
   void Close(bool exitCommand);
+  // Remembers the size and the maximised state for the next start.
+  void SaveWindowState();
   // Runs `work` later on the UI thread unless the window is gone by then.
   void Later(std::function<void()> work);
 

@@ -1,6 +1,7 @@
 #include "shell/gtk4/ostrel_app.h"
 
 #include <clocale>
+#include <cstdio>
 
 #include "app/command_line.h"
 #include "app/paths.h"
@@ -11,7 +12,9 @@ namespace ostrel {
 
 namespace {
 
+// The installed desktop entry is named after it, which ties the notifications to it.
 constexpr char kApplicationId[] = "com.talvermark.Ostrel";
+constexpr char kApplicationName[] = "Ostrel";
 
 std::string ExecutablePath() {
   char* path = g_file_read_link("/proc/self/exe", nullptr);
@@ -34,6 +37,16 @@ COstrelApp::~COstrelApp() {
 
 bool COstrelApp::InitInstance() {
   const CommandLine commandLine = ParseCommandLine(arguments_);
+  // Answered before GTK starts: no window, no display, no word to a running instance.
+  if (!commandLine.unknownOption.empty()) {
+    std::fputs(UnknownOptionText(commandLine.unknownOption).c_str(), stderr);
+    exitStatus_ = 2;
+    return false;
+  }
+  if (commandLine.showHelp || commandLine.showVersion) {
+    std::fputs((commandLine.showHelp ? HelpText() : VersionText()).c_str(), stdout);
+    return false;
+  }
   // There is no component registry or embedding host here: those switches are done.
   if (commandLine.endAtOnce)
     return false;
@@ -43,6 +56,11 @@ bool COstrelApp::InitInstance() {
   // process then runs unconfined, as it would for root anyway.
   if (geteuid() == 0)
     setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
+  // The program's name for the desktop: the window class (the desktop entry's
+  // StartupWMClass) and the recent files' "ostrel %u"; without it GTK builds that command
+  // from nothing.
+  g_set_prgname("ostrel");
+  g_set_application_name(kApplicationName);
   if (!gtk_init_check()) {
     g_printerr("ostrel: cannot open the display\n");
     exitStatus_ = 1;
@@ -59,7 +77,7 @@ bool COstrelApp::InitInstance() {
 }
 
 void COstrelApp::RunMainWindow(bool automation) {
-  COstrelDlg dlg(AppPaths::ForExecutable(ExecutablePath()));
+  COstrelDlg dlg(AppPaths::Locate(ExecutablePath(), OSTREL_SYSCONF_DIR));
   gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()),
                                  dlg.paths.appDir.c_str());
   gtk_window_set_default_icon_name("ostrel");
