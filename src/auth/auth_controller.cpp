@@ -12,6 +12,7 @@
 #include "auth/base64.h"
 #include "auth/reply_scan.h"
 #include "journal/journal.h"
+#include "loop/failure_kind.h"
 #include "loop/message_queue.h"
 #include "loop/page.h"
 #include "loop/page_call.h"
@@ -20,7 +21,6 @@
 #include "platform/net/socket_registry.h"
 #include "platform/text/code_page.h"
 #include "platform/text/one_line.h"
-#include "upload/failure_kind.h"
 
 namespace ostrel {
 

@@ -7,10 +7,10 @@
 #include "app/paths.h"
 #include "app/settings_form.h"
 #include "auth/auth_controller.h"
+#include "loop/failure_kind.h"
 #include "loop/page_call.h"
 #include "loop/shell.h"
 #include "platform/files/directory_listing.h"
-#include "upload/failure_kind.h"
 #include "upload/upload_controller.h"
 
 namespace ostrel {

@@ -10,9 +10,9 @@
 #include "auth/auth_controller.h"
 #include "dlg_fixture.h"
 #include "loop/delayed_post.h"
+#include "loop/failure_kind.h"
 #include "loop/page_call.h"
 #include "loopback_listener.h"
-#include "upload/failure_kind.h"
 #include "upload/run_state.h"
 #include "upload/upload_controller.h"
 

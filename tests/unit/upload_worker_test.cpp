@@ -13,11 +13,11 @@
 #include <set>
 #include <thread>
 
+#include "loop/failure_kind.h"
 #include "loop/message_queue.h"
 #include "platform/files/system_error.h"
 #include "queue/queue_file.h"
 #include "sandbox.h"
-#include "upload/failure_kind.h"
 #include "upload/run_state.h"
 #include "upload/transport.h"
 #include "upload/upload_outcome.h"

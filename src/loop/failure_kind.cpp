@@ -1,8 +1,7 @@
-#include "upload/failure_kind.h"
+#include "loop/failure_kind.h"
 
 #include "platform/files/system_error.h"
 #include "platform/net/internet_error.h"
-#include "upload/upload_outcome.h"
 
 namespace ostrel {
 
@@ -73,23 +72,6 @@ FailureKind FailureKindOfNumber(int number) {
       return FailureKind::kDiskFull;
     default:
       return IsInternetError(number) ? FailureKind::kServerError : FailureKind::kFileError;
-  }
-}
-
-FailureKind FailureKindOfOutcome(const UploadOutcome& outcome) {
-  using Kind = UploadOutcome::Kind;
-  switch (outcome.kind) {
-    case Kind::kSystem:
-    case Kind::kFile:
-      return FailureKindOfNumber(outcome.number);
-    case Kind::kHttpClient:
-      return FailureKindOfNumber(outcome.systemNumber);
-    case Kind::kNotJpeg:
-      return FailureKind::kNotJpeg;
-    case Kind::kRejected:
-      return FailureKind::kServerError;
-    default:
-      return FailureKind::kFileError;
   }
 }
 

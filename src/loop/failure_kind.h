@@ -5,8 +5,6 @@
 
 namespace ostrel {
 
-struct UploadOutcome;
-
 // What kind of trouble a failed step met, as a customer would put it. The journal keeps the
 // exact text; the page shows the kind's short reason and what to do about it.
 enum class FailureKind {
@@ -24,9 +22,6 @@ enum class FailureKind {
 // The kind of a failure with an error number as the journal shows it: an internet error
 // (12000 range) or a system error number.
 FailureKind FailureKindOfNumber(int number);
-
-// The kind of a failed upload step's outcome.
-FailureKind FailureKindOfOutcome(const UploadOutcome& outcome);
 
 // Connection trouble passes by itself: a run that ended with it is worth another try later.
 bool IsRetryable(FailureKind kind);
