@@ -129,8 +129,8 @@ std::uint64_t AddressSpaceBytes() {
 }
 
 TEST_F(QueueAddTest, AnImageTheMemoryLeftCannotHoldSaysSo) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "AddressSanitizer ends the process when an allocation fails";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators end the process when an allocation fails";
 #endif
   // Progressive 4:4:4 at 24 MP: 144 MB of coefficients, in a child allowed 64 MB more.
   const std::string image = Image("big.jpg", 6000, 4000, {.progressive = true, .fullChroma = true});

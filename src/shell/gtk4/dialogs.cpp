@@ -10,7 +10,7 @@ constexpr char kAboutTitle[] = "О программе";
 constexpr char kAboutProgram[] = "Ostrel";
 constexpr char kAboutName[] = "Программа загрузки изображений. Версия " OSTREL_VERSION;
 constexpr char kAboutMaker[] = "© TALVERMARK. Все права защищены.";
-constexpr char kAboutLicence[] = "Лицензия: GPL-3.0-or-later";
+constexpr char kAboutLicence[] = "Лицензия: проприетарная";
 
 void QuitLoop(GMainLoop* loop) {
   if (g_main_loop_is_running(loop))
