@@ -44,7 +44,8 @@ int QueueController::OnDeleteImage(const ClickedElement* element) {
   } catch (const FileError& error) {
     WriteJournal(CrLfToSpace("При удалении из загрузки файла: " + Quoted(shown) +
                              " произошла ошибка: " + error.Describe(kMaxDescriptionChars) +
-                             "; Код: " + std::to_string(error.number()) + " "));
+                             "; Код: " + std::to_string(error.number()) + " "),
+                 "error");
   } catch (...) {
   }
   return 0;

@@ -43,7 +43,8 @@ class QueueController {
 
  private:
   const std::string& uploadDir() const;
-  void WriteJournal(const std::string& text);
+  // `kind` "error" shows a failure's line as one.
+  void WriteJournal(const std::string& text, const std::string& kind = {});
 
   Services& services_;
   QueueBook book_;

@@ -78,8 +78,8 @@ void UploadController::ReapLateWorkers() {
   }
 }
 
-void UploadController::WriteJournal(const std::string& text) {
-  services_.journal().WriteJournal(text);
+void UploadController::WriteJournal(const std::string& text, const std::string& kind) {
+  services_.journal().WriteJournal(text, kind);
 }
 
 bool UploadController::WorkerExists() const {
@@ -132,7 +132,8 @@ bool UploadController::StartUploadRun() {
     newRun = std::make_shared<RunState>(++lastRunId, &services_.messages());
   } catch (const std::exception&) {
     WriteJournal(CrLfToSpace("Ошибка при создании объекта синхронизации. Причина: " +
-                             SystemErrorText(system_error::kNotEnoughMemory)));
+                             SystemErrorText(system_error::kNotEnoughMemory)),
+                 "error");
     return false;
   }
   WorkerContext context;
@@ -149,7 +150,8 @@ bool UploadController::StartUploadRun() {
     worker = startThread([context = std::move(context)] { UploadWorkerProc(context); });
   } catch (const std::system_error& failure) {
     WriteJournal(CrLfToSpace("Ошибка при создании процесса загрузки. Причина: " +
-                             SystemErrorText(ThreadStartError(failure))));
+                             SystemErrorText(ThreadStartError(failure))),
+                 "error");
     return false;
   }
   run = std::move(newRun);

@@ -82,7 +82,8 @@ class UploadController {
  private:
   // Joins the late workers that have ended.
   void ReapLateWorkers();
-  void WriteJournal(const std::string& text);
+  // `kind` "error" shows a failure's line as one.
+  void WriteJournal(const std::string& text, const std::string& kind = {});
   // The part of the start after the authorization.
   void StartAfterAuthorization();
   // The page's banner and the desktop's notification say what the run came to; a run that

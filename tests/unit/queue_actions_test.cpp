@@ -100,6 +100,8 @@ TEST_F(QueueActionsTest, ReportsEachWayADeleteFailsWithTheCode) {
   EXPECT_EQ(UploadNames(), (Strings{"5_0.txt", "5_0.txt.bmp"}));
   EXPECT_EQ(dlg->queue->book().count(), 2);
   EXPECT_TRUE(page.CallsOf("RemoveImage").empty());
+  // Each failure's line is shown as an error.
+  EXPECT_EQ(page.CallsOf("SetLastLogKind"), Strings(4, SetLastLogKindCall("error")));
 }
 
 TEST_F(QueueActionsTest, ADeleteWithoutAPlainEntryNameDoesNothing) {
