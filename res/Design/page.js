@@ -46,6 +46,8 @@
 //       an array of {"name", "path", "thumb" (a preview URL), "exists" (false: no
 //       "Открыть папку")}. The search looks through the photos given so far.
 //   SetDropHover(on)                         files are being dragged over the window.
+//   ShowNotice(text)                         a short message over the page (a file the
+//       default program could not be started for), gone after a few seconds.
 //   SetBusy(on)                              the login waits for the server: "GoAuth" and
 //       "StartUpload" take no clicks meanwhile.
 //
@@ -198,6 +200,24 @@ var ShowProgress = guarded("ShowProgress", function () {
 var HideProgress = guarded("HideProgress", function () {
   var progress = byId("progress");
   if (progress) progress.hidden = true;
+});
+
+// ---- A short message over the page ----
+
+var toastTimer = null;
+
+var ShowNotice = guarded("ShowNotice", function (text) {
+  var toast = byId("Toast");
+  if (!toast) {
+    toast = makeElement("div", "toast");
+    toast.id = "Toast";
+    toast.setAttribute("role", "status");
+    document.body.appendChild(toast);
+  }
+  toast.textContent = asText(text);
+  toast.hidden = false;
+  if (toastTimer) clearTimeout(toastTimer);
+  toastTimer = setTimeout(function () { toast.hidden = true; }, 6000);
 });
 
 // ---- Login under way ----

@@ -163,6 +163,22 @@ function makeCard(imageId, path, previewUrl) {
 
 // ---- The calls of the program ----
 
+// The counts and the focusable card look at every card: they are brought up to date once
+// after the script that added or removed cards (a restore sends hundreds in one), not once
+// per card, so a queue of thousands fills in linear time.
+var queueUpdateScheduled = false;
+var updateQueueNow = guarded("updateQueue", function () {
+  queueUpdateScheduled = false;
+  ensureFocusableCard();
+  updateQueueCount();
+});
+
+function scheduleQueueUpdate() {
+  if (queueUpdateScheduled) return;
+  queueUpdateScheduled = true;
+  Promise.resolve().then(updateQueueNow);
+}
+
 var AppendImage = guarded("AppendImage", function (id, path, previewUrl) {
   var grid = byId("queueGrid");
   if (!grid) return;
@@ -175,8 +191,7 @@ var AppendImage = guarded("AppendImage", function (id, path, previewUrl) {
   else grid.appendChild(card);
   queueCards.set(imageId, card);
   if (old && old.tabIndex === 0) card.tabIndex = 0;
-  ensureFocusableCard();
-  updateQueueCount();
+  scheduleQueueUpdate();
 });
 
 function takeCardOut(imageId) {
@@ -188,9 +203,8 @@ function takeCardOut(imageId) {
   selection.ids.delete(imageId);
   if (card.parentNode) card.parentNode.removeChild(card);
   if (card.tabIndex === 0 && next) next.tabIndex = 0;
-  ensureFocusableCard();
   if (hadFocus && next) next.focus();
-  updateQueueCount();
+  scheduleQueueUpdate();
   return card;
 }
 
@@ -391,8 +405,11 @@ function updateSelectionView() {
   var count = 0;
   queueCards.forEach(function (card, imageId) {
     var selected = selection.ids.has(imageId);
-    card.classList.toggle("selected", selected);
-    card.setAttribute("aria-selected", selected ? "true" : "false");
+    // Only the cards that change are written: a write makes the card's style be worked out
+    // again, and this runs over every card.
+    if (card.classList.contains("selected") !== selected) card.classList.toggle("selected", selected);
+    var state = selected ? "true" : "false";
+    if (card.getAttribute("aria-selected") !== state) card.setAttribute("aria-selected", state);
     if (selected) count++;
   });
   var button = byId("DeleteSelected");

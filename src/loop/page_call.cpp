@@ -119,6 +119,10 @@ std::string SetBusyCall(bool busy) {
   return Guarded("SetBusy", busy ? "true" : "false");
 }
 
+std::string ShowNoticeCall(const std::string& text) {
+  return Guarded("ShowNotice", Quoted(text));
+}
+
 void PageCall(Page& page, const std::string& callText) {
   if (!page.HasDocument())
     return;

@@ -20,6 +20,8 @@ std::string BlockImageCall(bool enable, const std::string& imageId);
 std::string DoProgressCall(double percent, const std::string& speed, const std::string& finishTime);
 std::string ShowProgressCall();
 std::string HideProgressCall();
+// A short message shown over the page for a while (a file that could not be opened).
+std::string ShowNoticeCall(const std::string& text);
 
 // Calls of the newer page functions: each runs only when the page has the function, so an
 // older page template ignores it.

@@ -18,9 +18,14 @@ class Shell {
   virtual void ShowError(const std::string& caption, const std::string& text) = 0;
   virtual void ShowAbout() = 0;
 
-  // Opens a path or an address with the program registered for it; the outcome is not
-  // looked at.
+  // Opens a path or an address with the program registered for it, without waiting for it.
   virtual void OpenWithDefaultProgram(const std::string& pathOrAddress) = 0;
+  // The same, telling whether a program could be started for it; a shell that cannot tell
+  // says it could.
+  virtual bool TryOpenWithDefaultProgram(const std::string& pathOrAddress) {
+    OpenWithDefaultProgram(pathOrAddress);
+    return true;
+  }
 
   virtual void SetCaption(const std::string& caption) = 0;
   // Calls nest: the cursor is the wait cursor while more true than false calls were made.

@@ -9,6 +9,7 @@
 #include "platform/files/file_error.h"
 #include "platform/files/file_ops.h"
 #include "platform/text/ascii.h"
+#include "platform/text/one_line.h"
 #include "queue/queue_controller.h"
 #include "queue/queue_file.h"
 #include "queue/queue_text.h"
@@ -21,6 +22,12 @@ void QueueController::AddImageFile(const std::string& path) {
     return;
   WaitCursor wait(services_.shell());
   try {
+    // A queue file keeps one line: such a name could be neither restored nor uploaded.
+    if (HasLineBreak(path)) {
+      WriteJournal("Файл: " + Quoted(EachLineBreakToSpace(path)) +
+                   " не может быть добавлен в загрузку: имя файла содержит перевод строки.");
+      return;
+    }
     if (book_.Contains(lower)) {
       WriteJournal("Файл: " + Quoted(path) + " уже есть в списке загрузки.");
       return;

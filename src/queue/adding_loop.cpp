@@ -7,6 +7,7 @@
 #include "loop/shell.h"
 #include "platform/files/directory_listing.h"
 #include "platform/text/ascii.h"
+#include "platform/text/one_line.h"
 #include "queue/queue_book.h"
 #include "queue/queue_text.h"
 
@@ -42,9 +43,21 @@ void HandleWaitingMessages(Services& services) {
     services.shell().HandleOneMessage();
 }
 
+MessagePacer::MessagePacer(Services& services, int steps, std::chrono::milliseconds interval)
+    : services_(services), steps_(steps), interval_(interval) {}
+
+void MessagePacer::Step() {
+  const auto now = std::chrono::steady_clock::now();
+  if (--stepsLeft_ > 0 && now < due_)
+    return;
+  HandleWaitingMessages(services_);
+  stepsLeft_ = steps_;
+  due_ = std::chrono::steady_clock::now() + interval_;
+}
+
 bool WouldMakePreview(const QueueBook& book, const std::string& path) {
   const std::string lower = LowerAscii(path);
-  return HasExtension(lower, ".jpg") && !book.Contains(lower);
+  return HasExtension(lower, ".jpg") && !HasLineBreak(path) && !book.Contains(lower);
 }
 
 }  // namespace ostrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +33,27 @@ std::optional<PreparedPreview> TakePreparedPreview(QueueState& state, const std:
 // Lets waiting window messages run, one at a time, while the window is not closing.
 void HandleWaitingMessages(Services& services);
 
+// For a loop of many short steps (a restore, a folder): lets waiting messages run after the
+// first step and then only after `steps` more steps or `interval` of work, whichever comes
+// first. So the page gets its calls a few hundred to a script rather than one script per
+// step, and the window still answers within a frame.
+class MessagePacer {
+ public:
+  explicit MessagePacer(Services& services, int steps = 256,
+                        std::chrono::milliseconds interval = std::chrono::milliseconds(10));
+  // Called after each step.
+  void Step();
+
+ private:
+  Services& services_;
+  const int steps_;
+  const std::chrono::milliseconds interval_;
+  int stepsLeft_ = 0;
+  std::chrono::steady_clock::time_point due_;
+};
+
 // Whether `AddImageFile` would go as far as making a preview for the path: it ends in ".jpg"
-// (A-Z case ignored) and is not queued yet.
+// (A-Z case ignored), holds no line break and is not queued yet.
 bool WouldMakePreview(const QueueBook& book, const std::string& path);
 
 }  // namespace ostrel

@@ -40,10 +40,11 @@ void QueueController::AddImageFolder(const std::string& folder) {
       images.push_back(path);
   }
   AddingLoop loop(adding_, uploadDir(), std::move(images));
+  MessagePacer pacer(services_);
   for (const DirectoryEntry& entry : *entries) {
     if (!entry.isFolder)
       AddImageFile(JoinPath(folder, entry.name));
-    HandleWaitingMessages(services_);
+    pacer.Step();
     if (services_.closing)
       break;
   }
@@ -56,6 +57,7 @@ void QueueController::AddDroppedFiles(const std::vector<std::string>& dropped) {
       images.push_back(path);
   }
   AddingLoop loop(adding_, uploadDir(), std::move(images));
+  MessagePacer pacer(services_);
   // The closing flag stops only the message handling here, not the loop over the list.
   for (const std::string& path : dropped) {
     if (IsFolderOrUnreadable(path)) {
@@ -63,7 +65,7 @@ void QueueController::AddDroppedFiles(const std::vector<std::string>& dropped) {
     } else {
       AddImageFile(path);
     }
-    HandleWaitingMessages(services_);
+    pacer.Step();
   }
 }
 

@@ -32,13 +32,28 @@ void RemoveLeftTemporaries(const std::string& uploadDir) {
   }
 }
 
+// Previews whose queue file is gone: a crash between the preview and its queue file. The
+// preview is written first, so an entry being added has its queue file by now.
+void RemoveLonePreviews(const std::string& uploadDir) {
+  const auto previews = ListDirectory(uploadDir, ".txt.bmp");
+  if (!previews)
+    return;
+  for (const DirectoryEntry& preview : *previews) {
+    const std::string path = uploadDir + "/" + preview.name;
+    if (!preview.isFolder && !PathExists(path.substr(0, path.size() - 4)))
+      RemoveFileQuietly(path);
+  }
+}
+
 }  // namespace
 
 void QueueController::RestoreQueue() {
   RemoveLeftTemporaries(uploadDir());
+  RemoveLonePreviews(uploadDir());
   const auto entries = ListDirectory(uploadDir(), ".txt");
   if (!entries)
     return;
+  MessagePacer pacer(services_);
   try {
     for (const DirectoryEntry& entry : *entries) {
       if (!entry.isFolder) {
@@ -54,7 +69,7 @@ void QueueController::RestoreQueue() {
                        "error");
         }
       }
-      HandleWaitingMessages(services_);
+      pacer.Step();
       if (services_.closing)
         break;
     }

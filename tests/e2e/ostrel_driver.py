@@ -262,8 +262,9 @@ class OstrelSession:
         record = os.path.join(self.sandbox, "opened.txt")
         script = os.path.join(self.sandbox, "opener.py")
         with open(script, "w") as out:
-            out.write("import sys\nwith open(%r, 'a') as f:\n"
-                      "    f.write(sys.argv[1] + '\\n')\n" % record)
+            # Bytes, so a name that is not UTF-8 is recorded as it came.
+            out.write("import os, sys\nwith open(%r, 'ab') as f:\n"
+                      "    f.write(os.fsencode(sys.argv[1]) + b'\\n')\n" % record)
         applications = os.path.join(self.data_home, "applications")
         os.makedirs(applications, exist_ok=True)
         with open(os.path.join(applications, "ostrel-test-opener.desktop"), "w") as out:

@@ -1,12 +1,13 @@
 // A process killed at random moments while it adds a folder leaves only whole queue entries,
-// which the next start restores; one killed during an upload leaves descriptor temporaries
-// that the next start removes.
+// which the next start restores, and previews without a queue file, which it removes; one
+// killed during an upload leaves descriptor temporaries that the next start removes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -40,6 +41,19 @@ std::size_t QueueFileCount(const std::string& uploadDir) {
   return entries ? entries->size() : 0;
 }
 
+// Previews in the queue folder whose queue file is not there.
+std::vector<std::string> LonePreviews(const std::string& uploadDir) {
+  std::vector<std::string> lone;
+  if (const auto previews = ListDirectory(uploadDir, ".txt.bmp")) {
+    for (const DirectoryEntry& preview : *previews) {
+      const std::string name = preview.name.substr(0, preview.name.size() - 4);
+      if (!std::filesystem::exists(uploadDir + "/" + name))
+        lone.push_back(preview.name);
+    }
+  }
+  return lone;
+}
+
 // The child: adds the folder and ends; the parent kills it somewhere on the way.
 [[noreturn]] void AddFolderAndExit(const std::string& root, const std::string& folder) {
   COstrelDlg dlg(test::AppPathsIn(root));
@@ -47,10 +61,14 @@ std::size_t QueueFileCount(const std::string& uploadDir) {
   _exit(0);
 }
 
-// Kills the child once it has written `target` queue files (or at once, for 0).
-void KillAfter(pid_t child, const std::string& uploadDir, std::size_t target) {
+// Kills the child once it has written `target` queue files (or at once, for 0); with
+// `betweenFiles`, once it has also renamed a preview into place whose queue file is not
+// written yet.
+void KillAfter(pid_t child, const std::string& uploadDir, std::size_t target, bool betweenFiles) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (QueueFileCount(uploadDir) < target && std::chrono::steady_clock::now() < deadline) {
+  while (
+      (QueueFileCount(uploadDir) < target || (betweenFiles && LonePreviews(uploadDir).empty())) &&
+      std::chrono::steady_clock::now() < deadline) {
     if (waitpid(child, nullptr, WNOHANG) == child)
       return;  // it finished first
     std::this_thread::yield();
@@ -71,6 +89,7 @@ TEST(QueueKill, EveryQueueFileLeftBehindIsWholeAndRestores) {
   std::mt19937 random(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
 
+  std::size_t lonePreviews = 0;  // found after the kills, before the restores
   for (int round = 0; round < kKills; ++round) {
     const std::string root = sandbox.Path("run" + std::to_string(round));
     const AppPaths paths = test::AppPathsIn(root);
@@ -80,7 +99,10 @@ TEST(QueueKill, EveryQueueFileLeftBehindIsWholeAndRestores) {
     ASSERT_GE(child, 0);
     if (child == 0)
       AddFolderAndExit(root, folder);
-    KillAfter(child, paths.uploadDir, target);
+    // Every other round aims at the moment between an entry's preview and its queue file.
+    const bool betweenFiles = round % 2 == 1;
+    KillAfter(child, paths.uploadDir, target, betweenFiles);
+    lonePreviews += LonePreviews(paths.uploadDir).size();
 
     // Every queue file names one of the images, whole, and has its whole preview.
     const auto queueFiles = ListDirectory(paths.uploadDir, ".txt");
@@ -110,7 +132,11 @@ TEST(QueueKill, EveryQueueFileLeftBehindIsWholeAndRestores) {
     for (const auto& file : std::filesystem::directory_iterator(paths.uploadDir)) {
       EXPECT_NE(file.path().filename().string().front(), '.') << file.path();
     }
+    EXPECT_EQ(LonePreviews(paths.uploadDir), std::vector<std::string>{}) << "round " << round;
   }
+  // The rounds aimed between the two files did meet lone previews, so the check above saw some.
+  EXPECT_GT(lonePreviews, 0u);
+  std::printf("lone previews after %d kills: %zu\n", kKills, lonePreviews);
 }
 
 std::size_t TempFileCount() {

@@ -19,6 +19,7 @@ class FakeShell : public Shell {
   int waitCursorDepth = 0, maxWaitCursorDepth = 0;
   int abouts = 0, endDialogs = 0;
   bool inhibited = false;
+  bool openFails = false;  // TryOpenWithDefaultProgram says no program could be started
   // Runs for HandleOneMessage; MessageWaiting asks `waiting`.
   std::function<void()> onHandleMessage;
   std::function<bool()> waiting;
@@ -30,6 +31,10 @@ class FakeShell : public Shell {
   }
   void ShowAbout() override { ++abouts; }
   void OpenWithDefaultProgram(const std::string& what) override { opened.push_back(what); }
+  bool TryOpenWithDefaultProgram(const std::string& what) override {
+    opened.push_back(what);
+    return !openFails;
+  }
   void SetCaption(const std::string& caption) override { captions.push_back(caption); }
   void SetWaitCursor(bool wait) override {
     waitCursorDepth += wait ? 1 : -1;

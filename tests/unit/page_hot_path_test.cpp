@@ -4,6 +4,7 @@
 
 #include "platform/text/local_time.h"
 #include "queue/queue_controller.h"
+#include "queue/queue_file.h"
 #include "queue_fixture.h"
 #include "recording_host.h"
 #include "ui/bridge_page.h"
@@ -48,6 +49,44 @@ TEST_F(PageHotPathTest, AnAddAndProgressMessagesMakeNoBlockingPageRead) {
   const std::string& summary = host.runs[1].script;
   EXPECT_NE(summary.find("'0 (300 b) файлов  из 1 "), std::string::npos) << summary;
   EXPECT_EQ(summary.find("e.innerHTML"), summary.rfind("e.innerHTML")) << summary;
+}
+
+TEST_F(PageHotPathTest, AFolderAndARestoreMakeNoBlockingPageRead) {
+  for (int i = 0; i < 12; ++i)
+    Image("folder/IMG_" + std::to_string(i) + ".jpg");
+  dlg->queue->AddImageFolder(sandbox.Path("photos/folder"));
+  Restart();
+  dlg->Attach(&bridge, &shell);
+  dlg->queue->RestoreQueue();
+  dlg->queue->UpdateQueueSummary();
+  host.RunLater();
+  EXPECT_EQ(host.evaluations, std::vector<std::string>{});
+  EXPECT_EQ(dlg->queue->book().count(), 12);
+}
+
+// Messages run between entries only every few hundred entries (or milliseconds), so each
+// script carries many cards, not one.
+TEST_F(PageHotPathTest, ARestoreSendsItsCardsInBatches) {
+  constexpr int kEntries = 1000;
+  const std::string bytes = QueueFileBytes(Image("a.jpg"));
+  for (int i = 0; i < kEntries; ++i)
+    WriteUpload("1_" + std::to_string(i) + ".txt", bytes);
+  // The main loop: the bridge's flush is the waiting message.
+  shell.waiting = [this] { return !host.later.empty(); };
+  shell.onHandleMessage = [this] { host.RunLater(); };
+
+  dlg->queue->RestoreQueue();
+  host.RunLater();
+
+  std::size_t cards = 0;
+  for (const std::string& script : host.Scripts()) {
+    for (auto at = script.find("AppendImage("); at != std::string::npos;
+         at = script.find("AppendImage(", at + 1))
+      ++cards;
+  }
+  EXPECT_EQ(cards, static_cast<std::size_t>(kEntries));
+  EXPECT_LE(host.runs.size(), static_cast<std::size_t>(kEntries / 10)) << "scripts for the cards";
+  EXPECT_GE(host.runs.size(), 2u) << "messages never ran during the restore";
 }
 
 }  // namespace

@@ -26,6 +26,14 @@ class QueueActionsTest : public test::QueueFixture {
     return element;
   }
   std::string LastText() { return JournalTexts().back(); }
+  Strings Notices() const {
+    Strings out;
+    for (const std::string& script : page.scripts) {
+      if (script.find("ShowNotice(") != std::string::npos)
+        out.push_back(script);
+    }
+    return out;
+  }
 };
 
 TEST_F(QueueActionsTest, DeletingAnEntryRemovesItsFilesItemCountAndListLine) {
@@ -141,6 +149,56 @@ TEST_F(QueueActionsTest, OpensFilesWithTheDefaultProgram) {
   page.hasDocument = false;
   dlg->DispatchClick(preview);
   EXPECT_EQ(shell.opened.size(), 3u);
+}
+
+// A card's buttons go by its entry, so a name the page shows changed still opens and goes.
+TEST_F(QueueActionsTest, ACardsActionsFindTheImageByItsEntry) {
+  const std::string image = sandbox.Path("photos/bad\xFF.jpg");
+  const std::string entry = Add("bad\xFF.jpg");
+  const std::string shown = sandbox.Path("photos/bad\xEF\xBF\xBD.jpg");  // as the page has it
+  page.Add("preview:" + entry).attributes["alt"] = shown;
+  ClickedElement zoom;
+  zoom.className = "ZoomButton";
+  zoom.attributes["imgid"] = "preview:" + entry;
+  ClickedElement preview;
+  preview.className = "ImagePreview";
+  preview.id = "preview:" + entry;
+  preview.attributes["alt"] = shown;
+
+  dlg->DispatchClick(zoom);
+  dlg->DispatchClick(preview);
+  EXPECT_EQ(shell.opened, (Strings{image, image}));
+
+  dlg->DispatchClick(DeleteButton(entry));
+  EXPECT_TRUE(UploadNames().empty());
+  EXPECT_NE(JournalBytes().find("Файл: \"" + image + "\" удален из загрузки"), std::string::npos);
+
+  // The entry is gone: its card opens nothing, whatever the page says.
+  dlg->DispatchClick(zoom);
+  dlg->DispatchClick(preview);
+  EXPECT_EQ(shell.opened.size(), 2u);
+}
+
+TEST_F(QueueActionsTest, AFileThatCannotBeOpenedIsToldInThePage) {
+  const std::string entry = Add("a.jpg");
+  shell.openFails = true;
+  ClickedElement preview;
+  preview.className = "ImagePreview";
+  preview.id = "preview:" + entry;
+  ClickedElement journal;
+  journal.className = "shellFile";
+  journal.innerText = "/data/Log/ostrel.log";
+  dlg->DispatchClick(preview);
+  dlg->DispatchClick(journal);
+  EXPECT_EQ(Notices(),
+            (Strings{ShowNoticeCall("Не удалось открыть \"" + sandbox.Path("photos/a.jpg") +
+                                    "\" программой по умолчанию."),
+                     ShowNoticeCall("Не удалось открыть \"/data/Log/ostrel.log\" программой по "
+                                    "умолчанию.")}));
+
+  shell.openFails = false;
+  dlg->DispatchClick(journal);
+  EXPECT_EQ(Notices().size(), 2u);
 }
 
 TEST_F(QueueActionsTest, TheWorkersMessagesRemoveAndBlockItems) {

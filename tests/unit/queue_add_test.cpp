@@ -158,6 +158,33 @@ TEST_F(QueueAddTest, AQueueFolderThatCannotBeWrittenIsAPreviewFailure) {
   EXPECT_EQ(dlg->queue->book().count(), 0);
 }
 
+TEST_F(QueueAddTest, RefusesANameWithALineBreakAndNamesItOnOneLine) {
+  // A queue file keeps one line: such a name would be queued but never restored or uploaded.
+  struct Row {
+    const char* name;
+    const char* shown;
+  };
+  const Row rows[] = {{"line\nfeed.jpg", "line feed.jpg"},
+                      {"carriage\rreturn.jpg", "carriage return.jpg"},
+                      {"both\r\n.jpg", "both  .jpg"}};
+  for (const Row& row : rows) {
+    dlg->queue->AddImageFile(Image(row.name));
+    EXPECT_EQ(JournalTexts().back(), "Файл: \"" + sandbox.Path("photos/") + row.shown +
+                                         "\" не может быть добавлен в загрузку: имя файла "
+                                         "содержит перевод строки.")
+        << row.shown;
+  }
+  // Through a folder too.
+  Image("folder/a\nb.jpg");
+  Image("folder/c\rd.jpg");
+  dlg->queue->AddImageFolder(sandbox.Path("photos/folder"));
+  EXPECT_EQ(JournalTexts().size(), 5u);
+  EXPECT_TRUE(UploadNames().empty());
+  EXPECT_TRUE(page.CallsOf("AppendImage").empty());
+  EXPECT_EQ(dlg->queue->book().count(), 0);
+  EXPECT_TRUE(dlg->queue->book().list().empty());
+}
+
 TEST_F(QueueAddTest, AMissingImageIsAFileErrorOfItsPath) {
   const std::string missing = sandbox.Path("photos/gone.jpg");
   dlg->queue->AddImageFile(missing);

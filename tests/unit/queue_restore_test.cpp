@@ -135,5 +135,16 @@ TEST_F(QueueRestoreTest, RemovesTemporaryFilesACrashLeftBehind) {
   EXPECT_EQ(UploadNames(), (Strings{"keep.tmp"}));
 }
 
+TEST_F(QueueRestoreTest, RemovesPreviewsWhoseQueueFileIsGone) {
+  // A crash between an entry's preview and its queue file leaves the preview alone.
+  WriteUpload("1_0.txt", QueueFileBytes(Image("a.jpg")));
+  WriteUpload("1_0.txt.bmp", "BM");
+  WriteUpload("1_1.txt.bmp", "BM");
+  WriteUpload("picture.bmp", "not ours");
+  dlg->queue->RestoreQueue();
+  EXPECT_EQ(UploadNames(), (Strings{"1_0.txt", "1_0.txt.bmp", "picture.bmp"}));
+  EXPECT_EQ(page.CallsOf("AppendImage").size(), 1u);
+}
+
 }  // namespace
 }  // namespace ostrel

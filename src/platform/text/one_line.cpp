@@ -28,4 +28,17 @@ std::string CrLfAndLfToSpace(const std::string& text) {
   return LineBreaksToSpace(text, true);
 }
 
+std::string EachLineBreakToSpace(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (c == '\r' || c == '\n')
+      c = ' ';
+  }
+  return out;
+}
+
+bool HasLineBreak(const std::string& text) {
+  return text.find_first_of("\r\n") != std::string::npos;
+}
+
 }  // namespace ostrel

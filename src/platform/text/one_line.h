@@ -11,4 +11,8 @@ std::string CrLfToSpace(const std::string& text);
 // CR stays.
 std::string CrLfAndLfToSpace(const std::string& text);
 
+// `text` with every CR and every LF turned into a space of its own.
+std::string EachLineBreakToSpace(const std::string& text);
+bool HasLineBreak(const std::string& text);
+
 }  // namespace ostrel

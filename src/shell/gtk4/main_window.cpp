@@ -429,13 +429,19 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::OpenWithDefaultProgram(const std::string& pathOrAddress) {
+  TryOpenWithDefaultProgram(pathOrAddress);
+}
+
+bool MainWindow::TryOpenWithDefaultProgram(const std::string& pathOrAddress) {
   const std::string uri = UriFor(pathOrAddress);
   GdkAppLaunchContext* context =
       gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(window_)));
   GError* error = nullptr;
-  g_app_info_launch_default_for_uri(uri.c_str(), G_APP_LAUNCH_CONTEXT(context), &error);
+  const gboolean started =
+      g_app_info_launch_default_for_uri(uri.c_str(), G_APP_LAUNCH_CONTEXT(context), &error);
   g_clear_error(&error);
   g_object_unref(context);
+  return started;
 }
 
 void MainWindow::SetCaption(const std::string& caption) {

@@ -41,6 +41,7 @@ class MainWindow final : public Shell {
   void ShowError(const std::string& caption, const std::string& text) override;
   void ShowAbout() override;
   void OpenWithDefaultProgram(const std::string& pathOrAddress) override;
+  bool TryOpenWithDefaultProgram(const std::string& pathOrAddress) override;
   void SetCaption(const std::string& caption) override;
   void SetWaitCursor(bool wait) override;
   void HandleOneMessage() override;
