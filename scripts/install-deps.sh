@@ -10,6 +10,8 @@ packages=(
   # the Debian package and the checks of what it installs
   dpkg-dev file lintian desktop-file-utils appstream
   libgtk-4-dev libwebkitgtk-6.0-dev libcurl4-openssl-dev
+  # the GTK 3 shell, the default where GTK 4 is older than 4.14 (Debian 12)
+  libgtk-3-dev libwebkit2gtk-4.1-dev
   libjpeg62-turbo-dev libsecret-1-dev libmagic-dev libglib2.0-dev
   # the upload history and the SHA-256 of its photos
   libsqlite3-dev nettle-dev
@@ -17,6 +19,8 @@ packages=(
   # running under a test display and driving the real window
   xvfb xauth xdotool webkit2gtk-driver dbus dbus-x11 gnome-keyring libsecret-tools
   at-spi2-core fonts-dejavu-core imagemagick librsvg2-common
+  # walking the window's accessible tree in the accessibility test
+  python3-pyatspi gir1.2-atspi-2.0
   # the local photo service
   python3 python3-pyftpdlib python3-multipart curl
   # peers of the preview benchmark

@@ -4,8 +4,10 @@
 #   the GCC build: unit, integration, end-to-end and script tests, then the package test;
 #   the clang build: unit and integration tests;
 #   the AddressSanitizer + UndefinedBehaviorSanitizer build: unit and integration tests;
-#   the ThreadSanitizer build: unit tests.
-# Each build has its own folder (build, build-clang, build-asan, build-tsan); scripts/run.sh
+#   the ThreadSanitizer build: unit tests;
+#   the program with the other toolkit shell: end-to-end tests.
+# Each build has its own folder (build, build-clang, build-asan, build-tsan, build-gtk3 or
+# build-gtk4 for the other shell); scripts/run.sh
 # builds in build-run, so switching between the two rebuilds nothing. Prints each step's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +37,14 @@ build() {
     cmake --build "$folder" -j "$jobs"
 }
 
+# The program alone, for the end-to-end tests.
+build_program() {
+  local folder=$1
+  shift
+  cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null &&
+    cmake --build "$folder" -j "$jobs" --target ostrel
+}
+
 in_session() {
   scripts/with-session.sh "$@"
 }
@@ -46,10 +56,14 @@ setarch "$(uname -m)" -R true 2>/dev/null && no_aslr=(setarch "$(uname -m)" -R)
 step "format" check_format
 step "include graph" python3 scripts/include-graph.py
 step "build gcc" build build
+# The toolkit shell that the configuration did not choose (the default is gtk3 on Debian 12).
+other_shell=gtk4
+[ "$(sed -n 's/^OSTREL_SHELL:STRING=//p' build/CMakeCache.txt)" = gtk4 ] && other_shell=gtk3
 step "clang-tidy" bash scripts/tidy.sh
 step "build clang" build build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 step "build asan+ubsan" build build-asan -DOSTREL_SANITIZE=address
 step "build tsan" build build-tsan -DOSTREL_SANITIZE=thread
+step "build $other_shell shell" build_program "build-$other_shell" -DOSTREL_SHELL=$other_shell
 
 step "tests gcc (unit, integration, scripts)" in_session \
   ctest --test-dir build --output-on-failure -j "$jobs" -LE 'e2e|package'
@@ -57,6 +71,8 @@ step "tests gcc (unit, integration, scripts)" in_session \
 # third of the cores keeps their waits for the window far from their limits.
 step "tests gcc (e2e)" in_session \
   ctest --test-dir build --output-on-failure -j "$(((jobs + 2) / 3))" -L e2e
+step "tests $other_shell shell (e2e)" in_session \
+  ctest --test-dir "build-$other_shell" --output-on-failure -j "$(((jobs + 2) / 3))" -L e2e
 # Alone: it builds the package with every core and installs it on this machine (root only).
 step "tests gcc (package)" in_session ctest --test-dir build --output-on-failure -L package
 step "tests clang (unit, integration)" in_session \

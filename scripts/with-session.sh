@@ -28,5 +28,8 @@ if [ -z "${DISPLAY:-}" ]; then
     break
   done
 fi
+# The accessibility bus, which the session bus starts on demand, then keeps its socket in this
+# session's runtime folder, apart from the other sessions running beside this one.
+dbus-update-activation-environment XDG_RUNTIME_DIR DISPLAY
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 "$@"

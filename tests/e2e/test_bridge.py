@@ -187,6 +187,12 @@ class EventMapTest(unittest.TestCase):
         app.xdotool("type", "--delay", "20", self.image)
         app.settled_capture(dialog)
         app.xdotool("key", "Return")
+        # GTK 3's location entry sometimes takes the first Return right after the typing for
+        # itself; a user then presses it again.
+        try:
+            wait_for(lambda: not app.windows("Укажите JPG файл"), 3, "the file dialog to close")
+        except AssertionError:
+            app.xdotool("key", "Return")
 
     def test_ids(self):
         app = self.app

@@ -9,7 +9,8 @@
 #include "app/window_state.h"
 #include "platform/text/valid_utf8.h"
 #include "queue/queue_controller.h"
-#include "shell/gtk4/main_loop.h"
+#include "shell/common/desktop_uri.h"
+#include "shell/common/main_loop.h"
 
 namespace ostrel {
 
@@ -18,20 +19,6 @@ namespace {
 constexpr char kCaption[] = "Ostrel";
 constexpr int kDefaultWidth = 1100;
 constexpr int kDefaultHeight = 720;
-
-// A path becomes a file URI; an address (anything with a scheme) stays as it is.
-std::string UriFor(const std::string& pathOrAddress) {
-  if (pathOrAddress.empty() || pathOrAddress[0] != '/') {
-    if (g_uri_peek_scheme(pathOrAddress.c_str()))
-      return pathOrAddress;
-  }
-  GFile* file = g_file_new_for_path(pathOrAddress.c_str());
-  char* uri = g_file_get_uri(file);
-  std::string result = uri;
-  g_free(uri);
-  g_object_unref(file);
-  return result;
-}
 
 bool OnlyLocalFiles(const GValue* value) {
   auto* list = G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)

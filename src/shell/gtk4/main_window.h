@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "loop/shell.h"
+#include "shell/common/web_page.h"
 #include "shell/gtk4/dialogs.h"
-#include "shell/gtk4/web_page.h"
 #include "ui/bridge_page.h"
 #include "ui/ostrel_dlg.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <webkit/webkit.h>
+// The shell's WebKit API, found in the shell's own folder (shell/gtk3/ or shell/gtk4/).
+#include "webkit_api.h"
 
 #include <functional>
 #include <optional>
@@ -55,7 +56,8 @@ class WebPage final : public PageHost {
                                   gpointer self);
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
-  static void OnMessage(WebKitUserContentManager* manager, JSCValue* message, gpointer self);
+  static void OnMessage(WebKitUserContentManager* manager, webkit_api::ScriptMessage message,
+                        gpointer self);
 
   WebKitWebView* view_;
   PageFolders folders_;

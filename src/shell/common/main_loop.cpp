@@ -1,4 +1,4 @@
-#include "shell/gtk4/main_loop.h"
+#include "shell/common/main_loop.h"
 
 #include <glib.h>
 

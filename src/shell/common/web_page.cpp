@@ -1,9 +1,9 @@
-#include "shell/gtk4/web_page.h"
+#include "shell/common/web_page.h"
 
 #include <cstring>
 #include <utility>
 
-#include "shell/gtk4/main_loop.h"
+#include "shell/common/main_loop.h"
 
 namespace ostrel {
 
@@ -65,7 +65,7 @@ void Refuse(WebKitURISchemeRequest* request) {
 WebPage::WebPage(WebKitWebView* view, PageFolders folders, OpenLink openLink)
     : view_(view), folders_(std::move(folders)), openLink_(std::move(openLink)) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-  webkit_user_content_manager_register_script_message_handler(content, kMessageHandler, kWorld);
+  webkit_api::RegisterMessageHandler(content, kMessageHandler, kWorld);
   handlers_.push_back(g_signal_connect(content, "script-message-received::ostrelPost",
                                        G_CALLBACK(OnMessage), this));
   handlers_.push_back(g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this));
@@ -82,7 +82,7 @@ WebPage::~WebPage() {
   for (std::size_t i = 1; i < handlers_.size(); ++i) {
     g_signal_handler_disconnect(view_, handlers_[i]);
   }
-  webkit_user_content_manager_unregister_script_message_handler(content, kMessageHandler, kWorld);
+  webkit_api::UnregisterMessageHandler(content, kMessageHandler, kWorld);
 }
 
 void WebPage::RegisterScheme() {
@@ -249,9 +249,10 @@ gboolean WebPage::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* deci
   return TRUE;
 }
 
-void WebPage::OnMessage(WebKitUserContentManager*, JSCValue* message, gpointer self) {
+void WebPage::OnMessage(WebKitUserContentManager*, webkit_api::ScriptMessage message,
+                        gpointer self) {
   auto* page = static_cast<WebPage*>(self);
-  if (auto text = StringOf(message); text && page->receive_)
+  if (auto text = StringOf(webkit_api::MessageValue(message)); text && page->receive_)
     page->receive_(*text);
 }
 

@@ -1,4 +1,4 @@
-#include "shell/gtk4/ostrel_app.h"
+#include "shell/common/ostrel_app.h"
 
 int main(int argc, char** argv) {
   ostrel::COstrelApp app(argc, argv);

@@ -23,7 +23,7 @@ class COstrelApp {
   int ExitInstance();
 
  private:
-  void RunMainWindow(bool automation);
+  void RunWindow(bool automation);
 
   std::vector<std::string> arguments_;
   GtkApplication* application_ = nullptr;

@@ -1,11 +1,11 @@
-#include "shell/gtk4/ostrel_app.h"
+#include "shell/common/ostrel_app.h"
 
 #include <clocale>
 #include <cstdio>
 
 #include "app/command_line.h"
 #include "app/paths.h"
-#include "shell/gtk4/main_window.h"
+#include "shell/common/toolkit.h"
 #include "ui/ostrel_dlg.h"
 
 namespace ostrel {
@@ -61,7 +61,7 @@ bool COstrelApp::InitInstance() {
   // from nothing.
   g_set_prgname("ostrel");
   g_set_application_name(kApplicationName);
-  if (!gtk_init_check()) {
+  if (!OpenDisplay()) {
     g_printerr("ostrel: cannot open the display\n");
     exitStatus_ = 1;
     return false;
@@ -72,14 +72,13 @@ bool COstrelApp::InitInstance() {
   application_ = gtk_application_new(kApplicationId, G_APPLICATION_NON_UNIQUE);
   g_application_register(G_APPLICATION(application_), nullptr, nullptr);
 
-  RunMainWindow(commandLine.webDriverAutomation);
+  RunWindow(commandLine.webDriverAutomation);
   return false;
 }
 
-void COstrelApp::RunMainWindow(bool automation) {
+void COstrelApp::RunWindow(bool automation) {
   COstrelDlg dlg(AppPaths::Locate(ExecutablePath(), OSTREL_SYSCONF_DIR));
-  gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()),
-                                 dlg.paths.appDir.c_str());
+  AddIconFolder(dlg.paths.appDir);
   gtk_window_set_default_icon_name("ostrel");
 
   dlg.instanceChecker.TakeStartupLock();
@@ -87,8 +86,7 @@ void COstrelApp::RunMainWindow(bool automation) {
     dlg.instanceChecker.ActivatePreviousInstance();
     return;
   }
-  MainWindow window(dlg, {application_, automation});
-  window.RunModal();
+  RunMainWindow(dlg, application_, automation);
 }
 
 int COstrelApp::ExitInstance() {
