@@ -42,7 +42,8 @@ bool QueueController::CreatePreviewFile(const std::string& imagePath,
   if (preview->ok())
     return true;
   WriteJournal("Ошибка при создании изображения предпросмотра для файла: " + imagePath + " : " +
-               CauseText(*preview));
+                   CauseText(*preview),
+               "error");
   return false;
 }
 

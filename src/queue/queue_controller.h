@@ -43,10 +43,12 @@ class QueueController {
 
  private:
   const std::string& uploadDir() const;
-  void WriteJournal(const std::string& text);
+  // `kind` "error" shows a failure's line as one.
+  void WriteJournal(const std::string& text, const std::string& kind = {});
 
   Services& services_;
   QueueBook book_;
+  std::string sendingEntry_;  // the entry the worker is sending; its card cannot be deleted
   QueueState adding_;
 };
 

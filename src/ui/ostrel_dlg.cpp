@@ -68,6 +68,8 @@ std::string COstrelDlg::FillTemplate(const std::string& templateText) const {
 
 void COstrelDlg::OnOK() {
   services.closing = true;
+  auth->Cancel();
+  upload->CancelRetry();
   upload->StopUploadWorker();
   journal->WriteJournal("Конец программы");
   form->DoDataExchange(true);
@@ -76,6 +78,8 @@ void COstrelDlg::OnOK() {
 
 void COstrelDlg::OnCancel() {
   services.closing = true;
+  auth->Cancel();
+  upload->CancelRetry();
   upload->StopUploadWorker();
   journal->WriteJournal("Конец программы");
   services.shell().EndDialog();

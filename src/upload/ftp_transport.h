@@ -44,6 +44,7 @@ class FtpTransport final : public UploadTransport {
   const std::string codePage_;
   const std::chrono::seconds noDataLimit_;
   std::unique_ptr<FtpSession> session_;
+  const EntryUpload* storingImage_ = nullptr;  // the entry whose image is being stored
 };
 
 }  // namespace ostrel

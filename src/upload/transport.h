@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "upload/upload_outcome.h"
@@ -11,6 +13,8 @@ struct EntryUpload {
   std::string imagePath;
   std::string descriptorPath;
   std::string remoteBaseName;  // the entry name up to its first "."
+  // Told how far the image has gone (bytes sent, bytes in all) while it is sent; may be empty.
+  std::function<void(std::uint64_t sent, std::uint64_t total)> progress;
 };
 
 // How a run sends its entries. Each step says what it came to; none throws.
