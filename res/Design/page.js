@@ -48,6 +48,8 @@
 //   SetDropHover(on)                         files are being dragged over the window.
 //   ShowNotice(text)                         a short message over the page (a file the
 //       default program could not be started for), gone after a few seconds.
+//   SetBusy(on)                              the login waits for the server: "GoAuth" and
+//       "StartUpload" take no clicks meanwhile.
 //
 // Clicks the program may map (the click map matches the clicked element's id or its whole
 // class attribute): ids "History" (the tab: a time to send the history), "RetryNow",
@@ -216,4 +218,18 @@ var ShowNotice = guarded("ShowNotice", function (text) {
   toast.hidden = false;
   if (toastTimer) clearTimeout(toastTimer);
   toastTimer = setTimeout(function () { toast.hidden = true; }, 6000);
+});
+
+// ---- Login under way ----
+
+// on: the login waits for the server; its button and the start button take no clicks.
+var SetBusy = guarded("SetBusy", function (on) {
+  var busy = on === true;
+  ["GoAuth", "StartUpload"].forEach(function (id) {
+    var button = byId(id);
+    if (button) button.disabled = busy;
+  });
+  var status = byId("authStatus");
+  if (status) status.setAttribute("aria-busy", busy ? "true" : "false");
+  document.body.classList.toggle("login-busy", busy);
 });

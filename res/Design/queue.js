@@ -40,7 +40,9 @@ function makePathText(path) {
   return element;
 }
 
+// The parts a waiting card is made with; the state parts are null until stateParts makes them.
 function cardParts(card) {
+  fillCard(card);
   return {
     remove: card.querySelector(".card-actions > button:last-child"),
     zoom: card.querySelector(".card-actions > button:first-child"),
@@ -95,6 +97,43 @@ function updateQueueCount() {
   updateSelectionView();
 }
 
+// A waiting card is only its preview, buttons, name and path, each a copy of one made-up
+// card with its own names filled in. A restore adds thousands at once: past the first
+// EAGER_CARDS a card is first an empty box of a card's size, and its inside is made once it
+// comes near the visible rows or a call needs it. What a run or a mark shows over it is made
+// by stateParts when first needed.
+var EAGER_CARDS = 100;
+var blankCard = null;
+var cardBodies = new WeakMap();
+var nearView = null;
+
+function makeBlankCard() {
+  var card = makeElement("div", "card");
+  var thumb = makeElement("div", "card-thumb");
+  var preview = document.createElement("img");
+  preview.className = "ImagePreview";
+  preview.setAttribute("title", "Открыть изображение");
+  preview.setAttribute("draggable", "false");
+  preview.setAttribute("loading", "lazy");
+  thumb.appendChild(preview);
+
+  // The buttons are reached from the keyboard through the card (Enter, Delete).
+  var actions = makeElement("div", "card-actions");
+  var zoom = makeButton("ZoomButton", undefined, "Открыть изображение");
+  zoom.tabIndex = -1;
+  var remove = makeButton("DeleteImage", undefined, "Удалить из загрузки");
+  remove.tabIndex = -1;
+  actions.appendChild(zoom);
+  actions.appendChild(remove);
+  thumb.appendChild(actions);
+  card.appendChild(thumb);
+
+  var caption = makeElement("div", "card-text");
+  caption.appendChild(makeElement("div", "card-name"));
+  card.appendChild(caption);
+  return card;
+}
+
 function makeCard(imageId, path, previewUrl) {
   var card = makeElement("div", "card");
   card.dataset.imageId = imageId;
@@ -103,62 +142,94 @@ function makeCard(imageId, path, previewUrl) {
   card.setAttribute("role", "option");
   card.setAttribute("aria-selected", "false");
   card.tabIndex = -1;
-
-  var thumb = makeElement("div", "card-thumb");
-  var preview = document.createElement("img");
-  preview.className = "ImagePreview";
-  preview.id = "preview:" + imageId;
-  preview.setAttribute("alt", path);
-  preview.setAttribute("title", "Открыть изображение");
-  preview.setAttribute("draggable", "false");
-  preview.setAttribute("loading", "lazy");
-  preview.addEventListener("error", function () {
-    thumb.classList.add("broken");
-  });
-  preview.setAttribute("src", previewUrl);
-  thumb.appendChild(preview);
-
-  // The buttons are reached from the keyboard through the card (Enter, Delete).
-  var actions = makeElement("div", "card-actions");
-  var zoom = makeButton("ZoomButton", undefined, "Открыть изображение");
-  zoom.setAttribute("imgid", preview.id);
-  zoom.tabIndex = -1;
-  var remove = makeButton("DeleteImage", undefined, "Удалить из загрузки");
-  remove.setAttribute("delfile", imageId);
-  remove.tabIndex = -1;
-  actions.appendChild(zoom);
-  actions.appendChild(remove);
-  thumb.appendChild(actions);
-  thumb.appendChild(makeElement("div", "card-badge"));
-  thumb.appendChild(makeElement("div", "card-busy", "Загружается…"));
-  var send = makeElement("div", "card-send");
-  send.appendChild(makeElement("div", "card-send-percent", "0%"));
-  var bar = makeElement("div", "card-bar");
-  bar.setAttribute("role", "progressbar");
-  bar.setAttribute("aria-label", "Отправка " + card.dataset.fileName);
-  bar.setAttribute("aria-valuemin", "0");
-  bar.setAttribute("aria-valuemax", "100");
-  bar.setAttribute("aria-valuenow", "0");
-  bar.appendChild(makeElement("div", "card-bar-fill"));
-  send.appendChild(bar);
-  thumb.appendChild(send);
-  thumb.appendChild(makeElement("div", "card-done", "Отправлено"));
-  card.appendChild(thumb);
-
-  var caption = makeElement("div", "card-text");
-  caption.setAttribute("title", path);
-  caption.appendChild(makeElement("div", "card-name", card.dataset.fileName));
-  caption.appendChild(makePathText(path));
-  var failure = makeElement("div", "card-failure");
-  failure.appendChild(makeElement("div", "card-reason"));
-  var details = makeElement("details", "card-details");
-  details.appendChild(makeElement("summary", "", "Подробнее"));
-  details.appendChild(makeElement("div", "card-journal"));
-  failure.appendChild(details);
-  caption.appendChild(failure);
-  card.appendChild(caption);
   updateCardLabel(card);
+  cardBodies.set(card, { path: path, previewUrl: previewUrl });
   return card;
+}
+
+// Makes the inside of a card that has none yet.
+function fillCard(card) {
+  var body = cardBodies.get(card);
+  if (!body) return;
+  cardBodies.delete(card);
+  if (nearView) nearView.unobserve(card);
+  if (!blankCard) blankCard = makeBlankCard();
+  var inside = blankCard.cloneNode(true);
+  var thumb = inside.firstChild;
+  var preview = thumb.firstChild;
+  var zoom = preview.nextSibling.firstChild;
+  var caption = inside.lastChild;
+  preview.id = "preview:" + card.dataset.imageId;
+  preview.setAttribute("alt", body.path);
+  preview.setAttribute("src", body.previewUrl);
+  zoom.setAttribute("imgid", preview.id);
+  zoom.nextSibling.setAttribute("delfile", card.dataset.imageId);
+  caption.setAttribute("title", body.path);
+  caption.firstChild.textContent = card.dataset.fileName;
+  caption.appendChild(makePathText(body.path));
+  card.appendChild(thumb);
+  card.appendChild(caption);
+}
+
+function fillCardNow(entries) {
+  entries.forEach(function (entry) {
+    if (entry.isIntersecting) fillCard(entry.target);
+  });
+}
+
+// The first cards are made whole at once; the others when they come within a few rows.
+function fillCardWhenNear(card) {
+  if (queueCards.size < EAGER_CARDS || !window.IntersectionObserver) {
+    fillCard(card);
+    return;
+  }
+  if (!nearView) {
+    var scroll = document.querySelector(".queue-scroll");
+    nearView = new IntersectionObserver(guarded("card near", fillCardNow),
+                                        { root: scroll, rootMargin: "600px 0px" });
+  }
+  nearView.observe(card);
+}
+
+// A card's preview that cannot be shown leaves its placeholder (listened to on the grid).
+function markPreviewBroken(event) {
+  var target = event.target;
+  if (target.classList && target.classList.contains("ImagePreview") &&
+      target.parentNode.classList.contains("card-thumb")) {
+    target.parentNode.classList.add("broken");
+  }
+}
+
+// The sent-before mark, the busy and sending overlays, the done mark and the failure's texts,
+// made on the card's first state call or mark; returns cardParts with them.
+function stateParts(card) {
+  fillCard(card);
+  if (!card.querySelector(".card-badge")) {
+    var thumb = card.querySelector(".card-thumb");
+    thumb.appendChild(makeElement("div", "card-badge"));
+    thumb.appendChild(makeElement("div", "card-busy", "Загружается…"));
+    var send = makeElement("div", "card-send");
+    send.appendChild(makeElement("div", "card-send-percent", "0%"));
+    var bar = makeElement("div", "card-bar");
+    bar.setAttribute("role", "progressbar");
+    bar.setAttribute("aria-label", "Отправка " + card.dataset.fileName);
+    bar.setAttribute("aria-valuemin", "0");
+    bar.setAttribute("aria-valuemax", "100");
+    bar.setAttribute("aria-valuenow", "0");
+    bar.appendChild(makeElement("div", "card-bar-fill"));
+    send.appendChild(bar);
+    thumb.appendChild(send);
+    thumb.appendChild(makeElement("div", "card-done", "Отправлено"));
+
+    var failure = makeElement("div", "card-failure");
+    failure.appendChild(makeElement("div", "card-reason"));
+    var details = makeElement("details", "card-details");
+    details.appendChild(makeElement("summary", "", "Подробнее"));
+    details.appendChild(makeElement("div", "card-journal"));
+    failure.appendChild(details);
+    card.querySelector(".card-text").appendChild(failure);
+  }
+  return cardParts(card);
 }
 
 // ---- The calls of the program ----
@@ -189,6 +260,8 @@ var AppendImage = guarded("AppendImage", function (id, path, previewUrl) {
   var old = queueCards.get(imageId);
   if (old && old.parentNode === grid) grid.replaceChild(card, old);
   else grid.appendChild(card);
+  if (old && nearView) nearView.unobserve(old);
+  fillCardWhenNear(card);
   queueCards.set(imageId, card);
   if (old && old.tabIndex === 0) card.tabIndex = 0;
   scheduleQueueUpdate();
@@ -201,6 +274,7 @@ function takeCardOut(imageId) {
   var hadFocus = card.contains(document.activeElement);
   queueCards.delete(imageId);
   selection.ids.delete(imageId);
+  if (nearView) nearView.unobserve(card);
   if (card.parentNode) card.parentNode.removeChild(card);
   if (card.tabIndex === 0 && next) next.tabIndex = 0;
   if (hadFocus && next) next.focus();
@@ -226,6 +300,7 @@ var BlockImage = guarded("BlockImage", function (state, id) {
   var card = queueCards.get(asText(id));
   if (!card) return;
   var busy = asText(state) === "disable";
+  if (busy) stateParts(card);
   card.classList.toggle("busy", busy);
   // Left unsent without a state of its own: it waits again.
   if (!busy && card.dataset.state === "sending") {
@@ -238,7 +313,7 @@ var BlockImage = guarded("BlockImage", function (state, id) {
 function showSending(card, percent) {
   var value = Number(percent);
   value = isFinite(value) ? Math.round(Math.min(100, Math.max(0, value))) : 0;
-  var parts = cardParts(card);
+  var parts = stateParts(card);
   card.dataset.percent = String(value);
   parts.percent.textContent = value + "%";
   parts.fill.style.width = value + "%";
@@ -247,6 +322,7 @@ function showSending(card, percent) {
 
 function moveToSentStrip(imageId, card) {
   if (queueCards.get(imageId) !== card) return;
+  fillCard(card);
   var preview = card.querySelector("img");
   takeCardOut(imageId);
   var list = byId("SentList");
@@ -283,7 +359,7 @@ var SetImageState = guarded("SetImageState", function (id, state, percent, reaso
   var card = queueCards.get(imageId);
   var next = asText(state);
   if (!card || !STATE_TEXTS.hasOwnProperty(next) || card.dataset.state === "done") return;
-  var parts = cardParts(card);
+  var parts = stateParts(card);
   card.dataset.state = next;
   card.classList.remove("busy");
   delete card.dataset.percent;
@@ -317,7 +393,7 @@ var MarkSentBefore = guarded("MarkSentBefore", function (id, dateText) {
   var card = queueCards.get(asText(id));
   if (!card) return;
   card.dataset.sentBefore = asText(dateText);
-  cardParts(card).badge.textContent = "уже отправлено " + asText(dateText);
+  stateParts(card).badge.textContent = "уже отправлено " + asText(dateText);
   card.classList.add("sent-before");
   updateCardLabel(card);
   updateQueueCount();
@@ -536,6 +612,8 @@ function onCardClick(event) {
   if (grid) {
     grid.addEventListener("keydown", guarded("card key", onCardKey));
     grid.addEventListener("click", guarded("card click", onCardClick));
+    // Load errors do not bubble: caught on their way down.
+    grid.addEventListener("error", guarded("card preview", markPreviewBroken), true);
   }
   var bind = function (id, action) {
     var element = byId(id);

@@ -95,7 +95,7 @@ int SettingsForm::OnSaveConfig(const ClickedElement*) {
     }
     services_.journal().LoadJournalTail(settings.lastLogRecords);
   } catch (...) {
-    services_.journal().WriteJournal("Ошибка при сохранении настроек");
+    services_.journal().WriteJournal("Ошибка при сохранении настроек", "error");
   }
   return 0;
 }

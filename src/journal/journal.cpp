@@ -26,7 +26,7 @@ void ShowJournalError(Shell& shell, const std::string& text) {
 }  // namespace
 
 std::uint64_t PostJournalText(MessageQueue& window, std::string text) {
-  return window.Post(JournalTextMessage{std::move(text)});
+  return window.Post(JournalTextMessage{std::move(text), {}});
 }
 
 bool AppendJournalRecord(const std::string& path, const std::string& record) {
@@ -45,20 +45,28 @@ Journal::Journal(Services& services, const std::string& logDir) : services_(serv
 }
 
 void Journal::WriteJournal(const std::string& text) {
+  WriteJournal(text, {});
+}
+
+void Journal::WriteJournal(const std::string& text, const std::string& kind) {
   try {
     const std::string record = FormatLocalTime(NowSeconds(), "%d.%m.%Y %H:%M:%S") + "\t" + text;
     AppendJournalRecord(path, record);
     PageCall(services_.page(), AppendLogCall(record));
+    if (!kind.empty())
+      PageCall(services_.page(), SetLastLogKindCall(kind));
   } catch (const FileError& error) {
-    ShowJournalError(services_.shell(), error.Describe(kMaxDescriptionChars));
+    if (!services_.closing)
+      ShowJournalError(services_.shell(), error.Describe(kMaxDescriptionChars));
   } catch (...) {
-    ShowJournalError(services_.shell(), kUnknownJournalError);
+    if (!services_.closing)
+      ShowJournalError(services_.shell(), kUnknownJournalError);
   }
 }
 
 int Journal::OnJournalText(const JournalTextMessage& message) {
   if (message.text)
-    WriteJournal(*message.text);
+    WriteJournal(*message.text, message.kind);
   return 0;
 }
 

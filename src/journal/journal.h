@@ -45,8 +45,12 @@ class Journal {
   // Creates the Log folder and names the day's file in it.
   Journal(Services& services, const std::string& logDir);
 
-  // A failure to write is shown to the user in a dialog, never thrown.
+  // A failure to write is shown to the user in a dialog, never thrown; once the window is
+  // closing nothing is shown, so a full disk cannot hold the exit up.
   void WriteJournal(const std::string& text);
+  // The same, and the page is told the line's kind ("error", "success"); the file's bytes are
+  // those of WriteJournal.
+  void WriteJournal(const std::string& text, const std::string& kind);
   // Shows the newest `lastLogRecords` records of the file in the page.
   void LoadJournalTail(int lastLogRecords);
   int OnJournalText(const JournalTextMessage& message);

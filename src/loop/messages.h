@@ -18,6 +18,9 @@ enum MessageId : unsigned {
   WM_REMOVE_IMAGE = 0x467,
   WM_UPLOAD_PROGRESS = 0x468,
   WM_STARTUP_LOAD = 0x469,
+  WM_IMAGE_STATE = 0x46A,
+  WM_AUTH_FINISHED = 0x46B,
+  WM_RETRY_DUE = 0x46C,
   WM_SENT_BEFORE = 0x470,
 };
 
@@ -26,13 +29,19 @@ enum MessageId : unsigned {
 struct JournalTextMessage {
   static constexpr MessageId kId = WM_JOURNAL_TEXT;
   std::optional<std::string> text;
+  std::string kind;  // "error" for a failure's line; empty: the page shows it plain
 };
 
-// The worker's last post.
+// The worker's last post: what the run came to.
 struct UploadFinishedMessage {
   static constexpr MessageId kId = WM_UPLOAD_FINISHED;
   std::int64_t uploadedImages = 0;
   std::uint64_t runId = 0;
+  std::int64_t failedImages = 0;
+  bool stopped = false;  // a stop ended it
+  // The failure kind's id ("no-connection" ...) of the failure that ended the run, else of
+  // its last failure; empty when nothing failed.
+  std::string failureKind;
 };
 
 // The card of the entry being uploaded is disabled, and enabled again when it stays queued.
@@ -60,6 +69,29 @@ struct StartupLoadMessage {
   static constexpr MessageId kId = WM_STARTUP_LOAD;
 };
 
+// Where one entry of a run stands: being sent (with its own percent), failed, or sent.
+struct ImageStateMessage {
+  static constexpr MessageId kId = WM_IMAGE_STATE;
+  enum class State { kSending, kFailed, kDone };
+  std::string entryName;
+  State state = State::kSending;
+  int percent = 0;
+  std::string reason;   // kFailed: a few plain words for the card
+  std::string details;  // kFailed: the journal's text of the failure
+};
+
+// The authorization request `requestId` has its answer.
+struct AuthFinishedMessage {
+  static constexpr MessageId kId = WM_AUTH_FINISHED;
+  std::uint64_t requestId = 0;
+};
+
+// The wait before the automatic retry `attempt` is over.
+struct RetryDueMessage {
+  static constexpr MessageId kId = WM_RETRY_DUE;
+  int attempt = 0;
+};
+
 // A restored entry's image was found in the upload history: sent before, at `uploadedAt`.
 struct SentBeforeMessage {
   static constexpr MessageId kId = WM_SENT_BEFORE;
@@ -70,7 +102,8 @@ struct SentBeforeMessage {
 // One posted message.
 struct WindowMessage {
   std::variant<JournalTextMessage, UploadFinishedMessage, BlockImageMessage, RemoveImageMessage,
-               UploadProgressMessage, StartupLoadMessage, SentBeforeMessage>
+               UploadProgressMessage, StartupLoadMessage, ImageStateMessage, AuthFinishedMessage,
+               RetryDueMessage, SentBeforeMessage>
       payload;
 
   template <typename Payload>

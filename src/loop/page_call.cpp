@@ -99,8 +99,45 @@ std::string ShowHistoryPhotosCall(const std::string& runId, const std::string& j
   return Guarded("ShowHistoryPhotos", Quoted(runId) + ", " + Quoted(jsonText));
 }
 
+std::string SetImageStateCall(const std::string& imageId, const std::string& state, int percent,
+                              const std::string& reason, const std::string& details) {
+  return Guarded("SetImageState", Quoted(imageId) + ", " + Quoted(state) + ", " +
+                                      std::to_string(percent) + ", " + Quoted(reason) + ", " +
+                                      Quoted(details));
+}
+
+std::string ShowRunResultCall(const std::string& kind, std::int64_t sent, std::int64_t failed,
+                              std::int64_t left) {
+  return Guarded("ShowRunResult", Quoted(kind) + ", " + std::to_string(sent) + ", " +
+                                      std::to_string(failed) + ", " + std::to_string(left));
+}
+
+std::string ShowRetryCall(std::int64_t seconds, int attempt) {
+  return Guarded("ShowRetry", std::to_string(seconds) + ", " + std::to_string(attempt));
+}
+
+std::string HideRetryCall() {
+  return Guarded("HideRetry", "");
+}
+
+std::string SetStatusKindCall(const std::string& kind) {
+  return Guarded("SetStatusKind", Quoted(kind));
+}
+
+std::string SetLastLogKindCall(const std::string& kind) {
+  return Guarded("SetLastLogKind", Quoted(kind));
+}
+
+std::string ShowFailureHelpCall(const std::string& kindId, const std::string& text) {
+  return Guarded("ShowFailureHelp", Quoted(kindId) + ", " + Quoted(text));
+}
+
+std::string SetBusyCall(bool busy) {
+  return Guarded("SetBusy", busy ? "true" : "false");
+}
+
 std::string ShowNoticeCall(const std::string& text) {
-  return "typeof ShowNotice === 'function' && ShowNotice( " + Quoted(text) + " )";
+  return Guarded("ShowNotice", Quoted(text));
 }
 
 void PageCall(Page& page, const std::string& callText) {

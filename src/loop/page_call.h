@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ostrel {
@@ -28,6 +29,19 @@ std::string MarkSentBeforeCall(const std::string& imageId, const std::string& da
 std::string ShowAddReportCall(int added, int notJpeg, int damaged, int sentBefore);
 std::string ShowHistoryRunsCall(const std::string& jsonText);
 std::string ShowHistoryPhotosCall(const std::string& runId, const std::string& jsonText);
+std::string SetImageStateCall(const std::string& imageId, const std::string& state, int percent,
+                              const std::string& reason, const std::string& details);
+// `kind`: "finished", "failed" or "stopped".
+std::string ShowRunResultCall(const std::string& kind, std::int64_t sent, std::int64_t failed,
+                              std::int64_t left);
+std::string ShowRetryCall(std::int64_t seconds, int attempt);
+std::string HideRetryCall();
+// `kind`: "error", "success" or "info".
+std::string SetStatusKindCall(const std::string& kind);
+std::string SetLastLogKindCall(const std::string& kind);
+std::string ShowFailureHelpCall(const std::string& kindId, const std::string& text);
+// The login waits for its answer: its button and the start button are disabled meanwhile.
+std::string SetBusyCall(bool busy);
 
 // Runs a call text in the page; skipped without a document.
 void PageCall(Page& page, const std::string& callText);

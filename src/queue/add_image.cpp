@@ -48,10 +48,12 @@ void QueueController::AddImageFile(const std::string& path) {
     NoteAdded(entryName, size, sha256);
   } catch (const FileError& error) {
     WriteJournal("Произошла ошибка при добавлении файла: " + Quoted(path) +
-                 " для загрузки. Причина: " + error.Describe(kMaxDescriptionChars));
+                     " для загрузки. Причина: " + error.Describe(kMaxDescriptionChars),
+                 "error");
   } catch (...) {
-    WriteJournal("Произошла неопознанная ошибка при добавлении файла: " + Quoted(path) +
-                 " для загрузки.");
+    WriteJournal(
+        "Произошла неопознанная ошибка при добавлении файла: " + Quoted(path) + " для загрузки.",
+        "error");
   }
 }
 

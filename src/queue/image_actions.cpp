@@ -60,7 +60,7 @@ int QueueController::OnDeleteImage(const ClickedElement* element) {
   if (!element || !services_.page().HasDocument())
     return 0;
   const std::optional<std::string> entryName = element->Attribute("delfile");
-  if (!entryName || !IsPlainFileName(*entryName))
+  if (!entryName || !IsPlainFileName(*entryName) || *entryName == sendingEntry_)
     return 0;
   const std::string queueFile = uploadDir() + "/" + *entryName;
   std::string shown = queueFile;  // the path the failure text names
@@ -77,7 +77,8 @@ int QueueController::OnDeleteImage(const ClickedElement* element) {
   } catch (const FileError& error) {
     WriteJournal(CrLfToSpace("При удалении из загрузки файла: " + Quoted(shown) +
                              " произошла ошибка: " + error.Describe(kMaxDescriptionChars) +
-                             "; Код: " + std::to_string(error.number()) + " "));
+                             "; Код: " + std::to_string(error.number()) + " "),
+                 "error");
   } catch (...) {
   }
   return 0;
@@ -125,6 +126,8 @@ int QueueController::OnRemoveImage(const RemoveImageMessage& message) {
     if (PathExists(*message.name))
       book_.Forget(LowerAscii(*message.name));
   } else {
+    if (*message.name == sendingEntry_)
+      sendingEntry_.clear();
     PageCall(services_.page(), RemoveImageCall(*message.name));
   }
   return 0;
@@ -133,6 +136,10 @@ int QueueController::OnRemoveImage(const RemoveImageMessage& message) {
 int QueueController::OnBlockImage(const BlockImageMessage& message) {
   if (!message.entryName)
     return 0;
+  if (!message.enable)
+    sendingEntry_ = *message.entryName;
+  else if (*message.entryName == sendingEntry_)
+    sendingEntry_.clear();
   PageCall(services_.page(), BlockImageCall(message.enable, *message.entryName));
   return 0;
 }

@@ -46,7 +46,8 @@ bool QueueController::CreatePreviewFile(const std::string& imagePath, const std:
   }
   NoteRefused(preview->failure);
   WriteJournal("Ошибка при создании изображения предпросмотра для файла: " + imagePath + " : " +
-               CauseText(*preview));
+                   CauseText(*preview),
+               "error");
   return false;
 }
 

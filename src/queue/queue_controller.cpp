@@ -17,8 +17,8 @@ const std::string& QueueController::uploadDir() const {
   return services_.paths().uploadDir;
 }
 
-void QueueController::WriteJournal(const std::string& text) {
-  services_.journal().WriteJournal(text);
+void QueueController::WriteJournal(const std::string& text, const std::string& kind) {
+  services_.journal().WriteJournal(text, kind);
 }
 
 }  // namespace ostrel

@@ -60,7 +60,8 @@ class QueueController {
 
  private:
   const std::string& uploadDir() const;
-  void WriteJournal(const std::string& text);
+  // `kind` "error" shows a failure's line as one.
+  void WriteJournal(const std::string& text, const std::string& kind = {});
   // An entry was added: counted, and marked on its card when the history has sent it before.
   void NoteAdded(const std::string& entryName, std::uint64_t size, const std::string& sha256);
   void NoteRefused(PreviewFailure failure);
@@ -70,6 +71,7 @@ class QueueController {
 
   Services& services_;
   QueueBook book_;
+  std::string sendingEntry_;  // the entry the worker is sending; its card cannot be deleted
   QueueState adding_;
   AddTally* tally_ = nullptr;  // the innermost folder being added, if any
   std::unique_ptr<SentBeforeScan> sentBeforeScan_;

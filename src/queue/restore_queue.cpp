@@ -69,7 +69,8 @@ void QueueController::RestoreQueue() {
                    AppendImageCall(entry.name, imagePath, PreviewUri(entry.name)));
         } catch (const FileError& error) {
           WriteJournal("Ошибка при доступе к файлу для загрузки: " +
-                       CrLfToSpace(error.Describe(kMaxDescriptionChars)));
+                           CrLfToSpace(error.Describe(kMaxDescriptionChars)),
+                       "error");
         }
       }
       pacer.Step();

@@ -37,9 +37,11 @@ const EventEntry kEventMap[] = {
     {true, "addFile", &Call<&D::queue, &QueueController::OnAddFile>, false},
     {true, "addFolder", &Call<&D::queue, &QueueController::OnAddFolder>, false},
     {true, "GoAuth", &Call<&D::auth, &AuthController::OnGoAuth>, false},
-    {true, "SaveConfig", &Call<&D::form, &SettingsForm::OnSaveConfig>, false},
+    {true, "SaveConfig", &Call<&D::upload, &UploadController::OnSaveConfig>, false},
     {true, "StartUpload", &Call<&D::upload, &UploadController::OnStartUpload>, false},
     {true, "StopUpload", &Call<&D::upload, &UploadController::OnStopUpload>, false},
+    {true, "RetryNow", &Call<&D::upload, &UploadController::OnRetryNow>, false},
+    {true, "RetryCancel", &Call<&D::upload, &UploadController::OnRetryCancel>, false},
     {false, "DeleteImage", &Call<&D::queue, &QueueController::OnDeleteImage>, true},
     {false, "shellFile", &Call<&D::queue, &QueueController::OnShellFile>, false},
     {false, "ZoomButton", &Call<&D::queue, &QueueController::OnZoomButton>, true},
@@ -71,6 +73,9 @@ struct MessageMap {
   void operator()(const RemoveImageMessage& m) { dlg.queue->OnRemoveImage(m); }
   void operator()(const UploadProgressMessage& m) { dlg.upload->OnUploadProgress(m); }
   void operator()(const StartupLoadMessage&) { dlg.OnStartupLoad(); }
+  void operator()(const ImageStateMessage& m) { dlg.upload->OnImageState(m); }
+  void operator()(const AuthFinishedMessage& m) { dlg.auth->OnAuthFinished(m); }
+  void operator()(const RetryDueMessage& m) { dlg.upload->OnRetryDue(m); }
   void operator()(const SentBeforeMessage& m) { dlg.queue->OnSentBefore(m); }
 };
 

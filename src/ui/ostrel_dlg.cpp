@@ -92,6 +92,8 @@ std::string COstrelDlg::FillTemplate(const std::string& templateText) const {
 
 void COstrelDlg::OnOK() {
   services.closing = true;
+  auth->Cancel();
+  upload->CancelRetry();
   upload->StopUploadWorker();
   journal->WriteJournal("Конец программы");
   form->DoDataExchange(true);
@@ -100,6 +102,8 @@ void COstrelDlg::OnOK() {
 
 void COstrelDlg::OnCancel() {
   services.closing = true;
+  auth->Cancel();
+  upload->CancelRetry();
   upload->StopUploadWorker();
   journal->WriteJournal("Конец программы");
   services.shell().EndDialog();

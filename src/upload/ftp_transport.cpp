@@ -40,6 +40,10 @@ FtpTransport::~FtpTransport() = default;
 UploadOutcome FtpTransport::Open() {
   session_ = std::make_unique<FtpSession>(FtpSession::Options{
       &channel_.run().sockets(), [this] { return channel_.StopRequested(); }, noDataLimit_});
+  session_->SetProgress([this](std::int64_t sent, std::int64_t total) {
+    if (storingImage_ && storingImage_->progress)
+      storingImage_->progress(static_cast<std::uint64_t>(sent), static_cast<std::uint64_t>(total));
+  });
   if (!session_->Ready())
     return UploadOutcome::System(kInternetOutOfHandles);
   if (channel_.StopRequested())
@@ -60,8 +64,10 @@ UploadOutcome FtpTransport::Open() {
 UploadOutcome FtpTransport::Send(const EntryUpload& entry) {
   const std::string base = ServerBytes(entry.remoteBaseName);
   const std::string image = base + ".jpg", descriptor = base + ".tmp";
+  storingImage_ = &entry;
   UploadOutcome outcome =
       OutcomeOf(session_->Store(entry.imagePath, image, std::nullopt, entry.imageFeed));
+  storingImage_ = nullptr;
   bool descriptorStarted = false;
   if (outcome.Succeeded()) {
     descriptorStarted = !channel_.StopRequested();

@@ -46,6 +46,7 @@ class FtpTransport final : public UploadTransport {
   const std::chrono::seconds noDataLimit_;
   std::unique_ptr<FtpSession> session_;
   std::string runDirectory_;
+  const EntryUpload* storingImage_ = nullptr;  // the entry whose image is being stored
 };
 
 }  // namespace ostrel

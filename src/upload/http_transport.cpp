@@ -35,6 +35,10 @@ HttpTransport::~HttpTransport() = default;
 UploadOutcome HttpTransport::Open() {
   uploader_ = std::make_unique<HttpUploader>(HttpUploader::Options{
       &channel_.run().sockets(), [this] { return channel_.StopRequested(); }, noDataLimit_});
+  uploader_->SetProgress([this](std::int64_t sent, std::int64_t total) {
+    if (posting_ && posting_->progress)
+      posting_->progress(static_cast<std::uint64_t>(sent), static_cast<std::uint64_t>(total));
+  });
   return UploadOutcome::Done();
 }
 
@@ -55,7 +59,9 @@ UploadOutcome HttpTransport::Send(const EntryUpload& entry) {
        sniffer_->TypeOfFile(entry.descriptorPath)},
   };
 
+  posting_ = &entry;
   const HttpReply reply = uploader_->Post(request);
+  posting_ = nullptr;
   if (reply.stopped)
     return UploadOutcome::Stopped();
   if (reply.curlCode != 0) {

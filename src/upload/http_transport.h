@@ -37,6 +37,7 @@ class HttpTransport final : public UploadTransport {
   const std::chrono::seconds noDataLimit_;
   std::unique_ptr<ContentSniffer> sniffer_;
   std::unique_ptr<HttpUploader> uploader_;
+  const EntryUpload* posting_ = nullptr;  // the entry whose post is under way
 };
 
 }  // namespace ostrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "upload/upload_outcome.h"
@@ -12,7 +14,9 @@ class ReadFeed;
 struct EntryUpload {
   std::string imagePath;
   std::string descriptorPath;
-  std::string remoteBaseName;     // the entry name up to its first "."
+  std::string remoteBaseName;  // the entry name up to its first "."
+  // Told how far the image has gone (bytes sent, bytes in all) while it is sent; may be empty.
+  std::function<void(std::uint64_t sent, std::uint64_t total)> progress;
   ReadFeed* imageFeed = nullptr;  // receives the image's bytes as the transfer reads them
 };
 

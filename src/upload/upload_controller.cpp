@@ -2,11 +2,13 @@
 #include "upload/upload_controller.h"
 
 #include <system_error>
+#include <utility>
 
 #include "app/paths.h"
 #include "app/settings_form.h"
 #include "auth/auth_controller.h"
 #include "journal/journal.h"
+#include "loop/failure_kind.h"
 #include "loop/page.h"
 #include "loop/page_call.h"
 #include "loop/shell.h"
@@ -30,20 +32,28 @@ int ThreadStartError(const std::system_error& failure) {
   return SystemErrorNumber(failure.code().value());
 }
 
-int QueueFilesLeft(const std::string& uploadDir) {
-  int count = 0;
+// One script that shows every queued entry's card as waiting, a failed one of an earlier run
+// included.
+std::string ShowQueueWaitingCall(const std::string& uploadDir) {
+  std::string script;
   if (auto entries = ListDirectory(uploadDir, ".txt")) {
-    for (const DirectoryEntry& entry : *entries)
-      count += entry.isFolder ? 0 : 1;
+    for (const DirectoryEntry& entry : *entries) {
+      if (!entry.isFolder)
+        script += SetImageStateCall(entry.name, "waiting", 0, {}, {}) + ";\n";
+    }
   }
-  return count;
+  return script;
 }
 
 }  // namespace
 
 UploadController::UploadController(Services& services, SettingsForm& form, AuthController& auth,
                                    QueueController& queue)
-    : services_(services), form_(form), auth_(auth), queue_(queue) {}
+    : services_(services),
+      form_(form),
+      auth_(auth),
+      queue_(queue),
+      retryTimer_(services.messages()) {}
 
 UploadController::~UploadController() {
   if (run)
@@ -68,8 +78,8 @@ void UploadController::ReapLateWorkers() {
   }
 }
 
-void UploadController::WriteJournal(const std::string& text) {
-  services_.journal().WriteJournal(text);
+void UploadController::WriteJournal(const std::string& text, const std::string& kind) {
+  services_.journal().WriteJournal(text, kind);
 }
 
 bool UploadController::WorkerExists() const {
@@ -92,14 +102,25 @@ int UploadController::OnStartUpload(const ClickedElement*) {
     WriteJournal("Процесс загрузки уже работает.");
     return 0;
   }
-  auth_.OnGoAuth(nullptr);
+  if (auth_.Waiting())
+    return 0;  // the login under way is answered first; its buttons are disabled meanwhile
+  retryTimer_.Cancel();
+  PageCall(services_.page(), HideRetryCall());
+  auth_.AuthorizeBeforeUpload([this] { StartAfterAuthorization(); });
+  return 0;
+}
+
+void UploadController::StartAfterAuthorization() {
+  const bool retrying = std::exchange(retrying_, false);
   if (!TargetComplete(auth_.target, TargetUse::kUploadStart)) {
+    // A retry whose login met the same connection trouble waits for the next one.
+    if (retrying && auth_.lastFailure && IsRetryable(*auth_.lastFailure))
+      ScheduleRetry(FailureKindId(*auth_.lastFailure));
     WriteJournal("Для загрузки изображений необходима авторизация");
     services_.page().Click("Auth");
-    return 0;
+    return;
   }
   StartUploadRun();
-  return 0;
 }
 
 bool UploadController::StartUploadRun() {
@@ -111,7 +132,8 @@ bool UploadController::StartUploadRun() {
     newRun = std::make_shared<RunState>(++lastRunId, &services_.messages());
   } catch (const std::exception&) {
     WriteJournal(CrLfToSpace("Ошибка при создании объекта синхронизации. Причина: " +
-                             SystemErrorText(system_error::kNotEnoughMemory)));
+                             SystemErrorText(system_error::kNotEnoughMemory)),
+                 "error");
     return false;
   }
   WorkerContext context;
@@ -129,7 +151,8 @@ bool UploadController::StartUploadRun() {
     worker = startThread([context = std::move(context)] { UploadWorkerProc(context); });
   } catch (const std::system_error& failure) {
     WriteJournal(CrLfToSpace("Ошибка при создании процесса загрузки. Причина: " +
-                             SystemErrorText(ThreadStartError(failure))));
+                             SystemErrorText(ThreadStartError(failure))),
+                 "error");
     return false;
   }
   run = std::move(newRun);
@@ -138,11 +161,15 @@ bool UploadController::StartUploadRun() {
   page.SetClass("StartUpload", "StartDisabled");
   page.SetClass("StopUpload", "StopEnabled");
   PageCall(page, ShowProgressCall());
+  if (const std::string waiting = ShowQueueWaitingCall(services_.paths().uploadDir);
+      !waiting.empty())
+    PageCall(page, waiting);
   services_.shell().InhibitSuspend(true);
   return true;
 }
 
 int UploadController::OnStopUpload(const ClickedElement*) {
+  CancelRetry();
   return StopUploadWorker();
 }
 
@@ -178,10 +205,15 @@ int UploadController::OnUploadFinished(const UploadFinishedMessage& message) {
   if (run && run->id() != runId)
     return 0;
   StopUploadWorker();
-  services_.shell().Notify("Загрузка изображений завершена",
-                           "Загружено изображений: " + std::to_string(message.uploadedImages) +
-                               ". Осталось в очереди: " +
-                               std::to_string(QueueFilesLeft(services_.paths().uploadDir)) + ".");
+  ReportRunEnd(message);
+  return 0;
+}
+
+int UploadController::OnImageState(const ImageStateMessage& message) {
+  static constexpr const char* kStates[] = {"sending", "failed", "done"};
+  PageCall(services_.page(),
+           SetImageStateCall(message.entryName, kStates[static_cast<int>(message.state)],
+                             message.percent, message.reason, message.details));
   return 0;
 }
 

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "loop/delayed_post.h"
 #include "loop/messages.h"
 #include "loop/services.h"
+#include "upload/retry_schedule.h"
 
 namespace ostrel {
 
@@ -29,6 +31,7 @@ class UploadController {
   UploadController(const UploadController&) = delete;
   UploadController& operator=(const UploadController&) = delete;
 
+  // The start button: the authorization first, then the run once its answer is in.
   int OnStartUpload(const ClickedElement* element);
   // Starts a run's worker over the current upload target (the part of the start button's
   // handler after its authorization and target checks), switches the page's buttons and
@@ -39,6 +42,16 @@ class UploadController {
   int OnStopUpload(const ClickedElement* element);  // the click on "StopUpload"
   int OnUploadFinished(const UploadFinishedMessage& message);
   int OnUploadProgress(const UploadProgressMessage& message);
+  int OnImageState(const ImageStateMessage& message);
+  // The automatic retry: its wait's end, the countdown's buttons, and its end on a change
+  // of the queue's settings (the settings button saves them first).
+  int OnRetryDue(const RetryDueMessage& message);
+  int OnRetryNow(const ClickedElement* element);
+  int OnRetryCancel(const ClickedElement* element);
+  int OnSaveConfig(const ClickedElement* element);
+  // No retry waits any more, and the count of retries starts again.
+  void CancelRetry();
+  bool RetryWaiting() const { return retryTimer_.Waiting(); }
   bool WorkerExists() const;
   // Holds the worker still (no queue file step, no post) from the first pause to the last
   // resume; nested pauses share the one hold. WorkerPause pairs them.
@@ -63,11 +76,20 @@ class UploadController {
   std::function<std::thread(std::function<void()>)> startThread = [](std::function<void()> body) {
     return std::thread(std::move(body));
   };
+  // The waits before the automatic retries.
+  RetrySchedule retries;
 
  private:
   // Joins the late workers that have ended.
   void ReapLateWorkers();
-  void WriteJournal(const std::string& text);
+  // `kind` "error" shows a failure's line as one.
+  void WriteJournal(const std::string& text, const std::string& kind = {});
+  // The part of the start after the authorization.
+  void StartAfterAuthorization();
+  // The page's banner and the desktop's notification say what the run came to; a run that
+  // ended on connection trouble with entries left is tried again later.
+  void ReportRunEnd(const UploadFinishedMessage& message);
+  void ScheduleRetry(const std::string& failureKind);
 
   Services& services_;
   SettingsForm& form_;
@@ -75,6 +97,8 @@ class UploadController {
   QueueController& queue_;
   int pauseDepth_ = 0;
   std::unique_lock<std::mutex> pauseLock_;
+  DelayedPost retryTimer_;
+  bool retrying_ = false;  // the start under way is an automatic retry
 };
 
 // The pause of the worker for as long as it lives, so a failure that escapes the handler

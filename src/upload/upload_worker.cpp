@@ -1,6 +1,7 @@
 #include "upload/upload_worker.h"
 
 #include <cerrno>
+#include <chrono>
 #include <set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "upload/descriptor.h"
 #include "upload/ftp_transport.h"
 #include "upload/http_transport.h"
+#include "upload/outcome_kind.h"
 #include "upload/run_history.h"
 #include "upload/run_state.h"
 #include "upload/transport.h"
@@ -67,7 +69,11 @@ class Worker {
                  context.target.aid) {}
 
   void Run();
-  void Finish() { channel_.Post(UploadFinishedMessage{uploaded_, context_.run->id()}); }
+  void Finish() {
+    channel_.Post(UploadFinishedMessage{uploaded_, context_.run->id(),
+                                        static_cast<std::int64_t>(failed_.size()),
+                                        channel_.StopRequested(), failureKind_});
+  }
 
  private:
   UploadOutcome Start();
@@ -79,16 +85,26 @@ class Worker {
   void ReEnableBlocked();
   // The run's row gets its end: `ended` is what ended the run.
   void EndHistoryRun(const UploadOutcome& ended);
+  // The card's percent while its image is sent, a few times a second at most.
+  void ShowSentPart(const std::string& name, std::uint64_t sent, std::uint64_t total);
+  void ReportFailure(const std::string& name, const UploadOutcome& outcome,
+                     const std::string& text);
 
   const WorkerContext& context_;
   WorkerChannel channel_;
   RunHistory history_;
-  std::set<std::string> failedEntries_;  // entries that failed and are still queued
   std::unique_ptr<UploadTransport> transport_;
   std::string blocked_;
   bool stoppedBeforeSending_ = false;
   std::int64_t uploaded_ = 0;
+  std::set<std::string> failed_;  // the entries whose last try failed
+  std::string failureKind_;
+  int shownPercent_ = 0;
+  std::chrono::steady_clock::time_point shownAt_;
 };
+
+// More would only load the UI thread: a card's bar moves smoothly at this pace.
+constexpr std::chrono::milliseconds kProgressInterval{250};
 
 void Worker::Run() {
   if (!TargetComplete(context_.target, TargetUse::kWorkerStart)) {
@@ -103,8 +119,10 @@ void Worker::Run() {
   const UploadOutcome outcome =
       error != 0 ? UploadOutcome::System(error) : Guarded([this] { return Start(); });
   EndHistoryRun(outcome);
-  if (const std::string text = JournalText(outcome); !text.empty())
-    channel_.PostJournal(text);
+  if (const std::string text = JournalText(outcome); !text.empty()) {
+    failureKind_ = FailureKindId(FailureKindOfOutcome(outcome));
+    channel_.PostFailureJournal(text);
+  }
   channel_.PostJournal("Завершаем процесс загрузки.");
   transport_.reset();  // closes the connection
 }
@@ -114,11 +132,10 @@ void Worker::EndHistoryRun(const UploadOutcome& ended) {
     return;  // no run began
   if (!history_.Begun())
     history_.Begin(transport_->Destination());
-  const RunOutcome outcome = channel_.StopRequested() ? RunOutcome::kStopped
-                             : !ended.Succeeded() || !failedEntries_.empty()
-                                 ? RunOutcome::kWithFailures
-                                 : RunOutcome::kFinished;
-  history_.End(outcome, static_cast<int>(failedEntries_.size()));
+  const RunOutcome outcome = channel_.StopRequested()                 ? RunOutcome::kStopped
+                             : !ended.Succeeded() || !failed_.empty() ? RunOutcome::kWithFailures
+                                                                      : RunOutcome::kFinished;
+  history_.End(outcome, static_cast<int>(failed_.size()));
 }
 
 // Connects and runs the passes; the outcome that ends the run early.
@@ -162,14 +179,8 @@ UploadOutcome Worker::UploadEntry(const DirectoryEntry& entry) {
   UploadOutcome outcome = Guarded([&] { return SendEntry(entry.name, queueFile, descriptor); });
   if (stoppedBeforeSending_)
     return outcome;  // the pass ends with the entry still blocked; RunPasses re-enables it
-  if (outcome.Succeeded())
-    failedEntries_.erase(entry.name);
-  else if (!JournalText(outcome).empty())
-    failedEntries_.insert(entry.name);
-  if (const std::string text = JournalText(outcome); !text.empty()) {
-    channel_.PostJournal(text);
-    channel_.WaitForUi();
-  }
+  if (const std::string text = JournalText(outcome); !text.empty())
+    ReportFailure(entry.name, outcome, text);
   if (!descriptor.empty())
     RemoveFileQuietly(descriptor);
   ReEnableBlocked();
@@ -179,6 +190,9 @@ UploadOutcome Worker::UploadEntry(const DirectoryEntry& entry) {
 UploadOutcome Worker::SendEntry(const std::string& name, const std::string& queueFile,
                                 std::string& descriptor) {
   channel_.Post(BlockImageMessage{false, name});
+  channel_.Post(ImageStateMessage{name, ImageStateMessage::State::kSending, 0, {}, {}});
+  shownPercent_ = 0;
+  shownAt_ = std::chrono::steady_clock::now();
   channel_.WaitForUi();
   const std::string base = name.substr(0, name.find('.'));
   std::string imagePath;
@@ -198,8 +212,11 @@ UploadOutcome Worker::SendEntry(const std::string& name, const std::string& queu
 
   descriptor =
       MakeDescriptorFile(base + ".jpg", imagePath, context_.target.uid, context_.target.aid, size);
-  if (UploadOutcome sent = transport_->Send({imagePath, descriptor, base, history_.StartPhoto()});
-      !sent.Succeeded())
+  EntryUpload upload{
+      imagePath, descriptor, base,
+      [this, &name](std::uint64_t sent, std::uint64_t total) { ShowSentPart(name, sent, total); },
+      history_.StartPhoto()};
+  if (UploadOutcome sent = transport_->Send(upload); !sent.Succeeded())
     return sent;
   RemoveFile(descriptor);
   descriptor.clear();
@@ -210,6 +227,7 @@ UploadOutcome Worker::SendEntry(const std::string& name, const std::string& queu
     RemoveFile(queueFile + ".bmp");
   }
   blocked_.clear();
+  channel_.Post(ImageStateMessage{name, ImageStateMessage::State::kDone, 100, {}, {}});
   channel_.Post(UploadProgressMessage{1, size});
   channel_.Post(RemoveImageMessage{RemoveImageMessage::Named::kEntry, name});
   channel_.Post(RemoveImageMessage{RemoveImageMessage::Named::kImagePath, imagePath});
@@ -217,6 +235,7 @@ UploadOutcome Worker::SendEntry(const std::string& name, const std::string& queu
   channel_.PostJournal("Файл: \"" + imagePath + "\" успешно загружен.");
   channel_.WaitForUi();
   ++uploaded_;
+  failed_.erase(name);
   return UploadOutcome::Done();
 }
 
@@ -233,6 +252,29 @@ std::vector<DirectoryEntry> Worker::ListQueue(int* error) {
     *error = number != 0 ? number : system_error::kPathNotFound;
   }
   return {};
+}
+
+void Worker::ShowSentPart(const std::string& name, std::uint64_t sent, std::uint64_t total) {
+  const auto now = std::chrono::steady_clock::now();
+  const int percent = static_cast<int>(sent >= total ? 100 : sent * 100 / total);
+  if (percent == shownPercent_ || now - shownAt_ < kProgressInterval)
+    return;
+  shownPercent_ = percent;
+  shownAt_ = now;
+  channel_.PostFromTransfer(
+      ImageStateMessage{name, ImageStateMessage::State::kSending, percent, {}, {}});
+}
+
+// The failure's journal line, and its card says what went wrong.
+void Worker::ReportFailure(const std::string& name, const UploadOutcome& outcome,
+                           const std::string& text) {
+  const FailureKind kind = FailureKindOfOutcome(outcome);
+  failed_.insert(name);
+  failureKind_ = FailureKindId(kind);
+  channel_.PostFailureJournal(text);
+  channel_.Post(
+      ImageStateMessage{name, ImageStateMessage::State::kFailed, 0, FailureReason(kind), text});
+  channel_.WaitForUi();
 }
 
 void Worker::ReEnableBlocked() {

@@ -30,6 +30,15 @@ void WorkerChannel::PostJournal(std::string text) {
   lastTicket_ = PostJournalText(messages_, std::move(text));
 }
 
+void WorkerChannel::PostFailureJournal(std::string text) {
+  std::lock_guard lock(queueFiles_);
+  lastTicket_ = messages_.Post(JournalTextMessage{std::move(text), "error"});
+}
+
+void WorkerChannel::PostFromTransfer(WindowMessage message) {
+  messages_.Post(std::move(message));
+}
+
 void WorkerChannel::WaitForUi() {
   messages_.WaitHandled(lastTicket_, kUiCatchUp, [this] { return run_->StopRequested(); });
 }

@@ -22,6 +22,11 @@ class WorkerChannel {
 
   void Post(WindowMessage message);
   void PostJournal(std::string text);
+  // A failure's journal line: the page shows it as an error.
+  void PostFailureJournal(std::string text);
+  // A display-only update posted from inside a transfer: it takes no hold, so a pausing
+  // handler never holds a network call up, and no wait looks at it.
+  void PostFromTransfer(WindowMessage message);
   // Returns once the UI has handled everything posted so far, after 100 ms at the latest,
   // and at once when a stop has been asked.
   void WaitForUi();

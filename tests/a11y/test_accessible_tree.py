@@ -170,8 +170,8 @@ class AccessibleTreeTest(unittest.TestCase):
             return status is not None and text_of(status)
         self.assertEqual(wait_for(status_text, 10, "the status text"), self.REFUSAL)
 
-    # The page moves the focus with SetStatusKind('error'), which the program does not call yet.
-    @unittest.expectedFailure
+    # The page moves the focus with SetStatusKind('error'), which the program calls after a
+    # failure's status.
     def test_a_failed_login_moves_the_focus_to_the_login_entry_with_the_status(self):
         self.fail_to_log_in()
 

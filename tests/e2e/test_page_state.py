@@ -258,6 +258,32 @@ class PageStateTest(unittest.TestCase):
         self.assertEqual(app.execute("return window.clicked;"),
                          ["delete t/1 of 4", "delete t/3 of 3", "delete t/4 of 2"])
 
+    def test_a_long_queue_makes_far_cards_when_near_or_called_and_they_keep_their_place(self):
+        app = self.app
+        app.execute("for (var i = 5; i <= 400; i++)"
+                    " AppendImage('t/' + i, '/home/user/Фото/IMG_' + i + '.jpg', 'missing.bmp');")
+        far = ("var c = document.querySelectorAll('#queueGrid .card')[arguments[0]];"
+               " var r = c.getBoundingClientRect(); var name = c.querySelector('.card-name');"
+               " return [name ? name.textContent : null, r.width, r.height];")
+        shown = app.execute(far, 0)
+        self.assertEqual(shown[0], "IMG_1.jpg")
+        # Far below, the box has a shown card's size before its inside is made.
+        self.assertEqual(app.execute(far, 399)[1:], shown[1:])
+        # A state call on a card never seen makes it whole first.
+        app.execute("SetImageState('t/380', 'failed', 0, 'Причина', 'Подробности');"
+                    " MarkSentBefore('t/390', '12.12.2026');")
+        self.assertEqual(card_state(app, "t/380")["reason"], "Причина")
+        self.assertEqual(card_state(app, "t/390")["badge"], "уже отправлено 12.12.2026")
+        # Scrolled near, the last card is made with its name and buttons.
+        app.execute("document.querySelector('.queue-scroll').scrollTop = 1e9;")
+        wait_for(lambda: app.execute(far, 399)[0] == "IMG_400.jpg", 10, "the last card made")
+        self.assertEqual(app.execute(far, 399)[1:], shown[1:])
+        self.assertEqual(app.execute(
+            "var c = document.querySelectorAll('#queueGrid .card')[399];"
+            " return [c.querySelector('.DeleteImage').getAttribute('delfile'),"
+            " c.querySelector('.ZoomButton').getAttribute('imgid')];"),
+            ["t/400", "preview:t/400"])
+
     def test_a_linux_name_with_a_backslash_shows_whole_and_previews_load_lazily(self):
         app = self.app
         app.execute("AppendImage('t/5', '/home/user/back\\\\slash.jpg', 'missing.bmp');")

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from ostrel_driver import OstrelSession, source_dir, wait_for
+from ostrel_driver import OstrelSession, wait_for
 
 RECORD = re.compile(r"^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d$")
 
@@ -37,11 +37,9 @@ class StartTest(unittest.TestCase):
             self.assertTrue(app.execute(
                 "return document.body.dataset.appPath === 'ostrel://app';"))
 
-            # The screenshot for the README; docs/ gets it when asked for.
-            target = os.path.join(source_dir(), "docs", "screenshot.png") \
-                if os.environ.get("OSTREL_UPDATE_SCREENSHOT") == "1" \
-                else os.path.join(app.sandbox, "screenshot.png")
-            os.makedirs(os.path.dirname(target), exist_ok=True)
+            # Both ways of taking a picture of the window work (the README's picture of a run
+            # comes from test_run_feedback.py).
+            target = os.path.join(app.sandbox, "screenshot.png")
             for shot in (app.window_screenshot(target),
                          app.screenshot(os.path.join(app.sandbox, "page.png"))):
                 with open(shot, "rb") as png:

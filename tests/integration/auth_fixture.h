@@ -33,6 +33,7 @@ class AuthFixture : public DlgFixture {
     ClickedElement element;
     element.id = "GoAuth";
     dlg->auth->OnGoAuth(&element);
+    FinishAuthorization();
   }
 
   // uid, aid, ftpHost, ftpPort, ftpLogin, ftpPassword, httpUrl, httpAuthorization

@@ -15,6 +15,7 @@
 
 #include "app/settings_form.h"
 #include "app_paths_in.h"
+#include "auth/auth_controller.h"
 #include "fake_page.h"
 #include "fake_shell.h"
 #include "jpeg_maker.h"
@@ -158,6 +159,10 @@ std::size_t TempFileCount() {
   dlg.Attach(&page, &shell);
   dlg.form->settings.useHttp = 1;
   dlg.upload->OnStartUpload(nullptr);
+  while (dlg.auth->Waiting()) {
+    usleep(5000);
+    dlg.DeliverPostedMessages();
+  }
   for (;;)
     pause();
 }

@@ -92,7 +92,7 @@ TEST_F(UploadFaultTest, EntriesNotFinishedWhenTheFtpServerDiesGoUpWithTheNextRun
   const std::string a = QueueImage("a.jpg");
   const std::string b = QueueImage("b.jpg");
   const std::string c = QueueImage("c.jpg");
-  dlg->upload->OnStartUpload(nullptr);
+  StartUpload();
   bool killed = false;
   ASSERT_TRUE(PumpUntil([&] {
     if (!killed && JournalHas(Success(a))) {
@@ -158,7 +158,7 @@ TEST_F(UploadFaultTest, AServerThatStopsAnsweringFailsTheEntryAsATimeOut) {
   dlg->upload->noDataLimit = 2s;
   UseMode(UploadMode::kFtpActive);
   QueueRaw("1213012345_0.txt", "big.jpg", 32u << 20);
-  dlg->upload->OnStartUpload(nullptr);
+  StartUpload();
   ASSERT_TRUE(PumpUntil([&] {
     if (!stoppedFtp_ && !page.CallsOf("BlockImage").empty())
       FreezeFtp();
@@ -173,7 +173,7 @@ TEST_F(UploadFaultTest, AWorkerBlockedPastTheStopWaitIsCutLoose) {
   dlg->upload->stopWaitLimit = 300ms;
   UseMode(UploadMode::kFtpPassive);
   sandbox.WriteFile("data/TALVERMARK/ostrel/Upload/1213012345_0.txt", "");  // fails, no transfer
-  dlg->upload->OnStartUpload(nullptr);
+  StartUpload();
   const auto run = dlg->upload->run;
   ASSERT_TRUE(run);
   // Freeze the server before the worker says goodbye, so its QUIT is never answered.
@@ -201,7 +201,7 @@ TEST_F(UploadFaultTest, AStopDuringALargeHttpTransferEndsItWithoutARejection) {
   UseMode(UploadMode::kHttp);
   QueueRaw("1213012345_0.txt", "big.jpg", 64u << 20);
   QueueRaw("1213012345_1.txt", "next.jpg", 10);
-  dlg->upload->OnStartUpload(nullptr);
+  StartUpload();
   const auto run = dlg->upload->run;
   ASSERT_TRUE(run) << Journal();
   ASSERT_TRUE(PumpUntil([&] { return server.stalled(); }, 20s));
@@ -302,7 +302,7 @@ TEST_F(UploadFaultTest, AStopDuringAnFtpStoreLeavesNoImageWithoutItsDescriptor) 
   UseMode(UploadMode::kFtpPassive);
   QueueRaw("1213012345_0.txt", "small.jpg", 1000);
   QueueRaw("1213012345_1.txt", "big.jpg", 256u << 20);
-  dlg->upload->OnStartUpload(nullptr);
+  StartUpload();
   const auto run = dlg->upload->run;
   ASSERT_TRUE(run);
   const auto big = [&] {
@@ -346,7 +346,7 @@ TEST_F(UploadFaultTest, AfterTheFtpConnectionDropsTheRunEndsWithoutASecondLogin)
   const std::string a = QueueImage("a.jpg");
   QueueImage("b.jpg");
   QueueImage("c.jpg");
-  dlg->upload->OnStartUpload(nullptr);
+  StartUpload();
   bool dropped = false;
   ASSERT_TRUE(PumpUntil([&] {
     if (!dropped && JournalHas(Success(a))) {

@@ -95,8 +95,13 @@ class UploadFixture : public QueueFixture {
   }
 
   // Clicks the start button and plays the UI until the run has ended.
-  void RunUpload() {
+  // Clicks the start button and plays the UI until the run has started (or was refused).
+  void StartUpload() {
     dlg->upload->OnStartUpload(nullptr);
+    FinishAuthorization();
+  }
+  void RunUpload() {
+    StartUpload();
     ASSERT_TRUE(dlg->upload->WorkerExists()) << Journal();
     ASSERT_TRUE(PumpUntil([this] { return !dlg->upload->WorkerExists(); }))
         << "the run did not end";

@@ -126,7 +126,8 @@ TEST_P(UploadRunTest, ARejectedUploadStaysQueuedWhileTheOthersGo) {
             2);
   ASSERT_EQ(shell.notifications.size(), 1u);
   EXPECT_EQ(shell.notifications[0],
-            "Загрузка изображений завершена: Загружено изображений: 2. Осталось в очереди: 1.");
+            "Загрузка завершена с ошибками: Загружено изображений: 2. Не отправлено из-за "
+            "ошибок: 1. Осталось в очереди: 1.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, UploadRunTest,

@@ -1,8 +1,12 @@
 #include "dlg_fixture.h"
-#include "journal/journal.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include "auth/auth_controller.h"
+#include "journal/journal.h"
 
 namespace ostrel::test {
 
@@ -27,6 +31,14 @@ void DlgFixture::MakeDlg() {
   dlg.reset();
   dlg = std::make_unique<COstrelDlg>(SandboxPaths());
   dlg->Attach(&page, &shell);
+}
+
+void DlgFixture::FinishAuthorization() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (dlg->auth->Waiting() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    DrainMessages();
+  }
 }
 
 std::string DlgFixture::JournalBytes() const {

@@ -26,6 +26,8 @@ class DlgFixture : public ::testing::Test {
   void MakeDlg();
   // Handles every posted message, as the UI thread would.
   void DrainMessages() { dlg->DeliverPostedMessages(); }
+  // Handles posted messages until the authorization under way has its answer.
+  void FinishAuthorization();
   // The journal file's bytes.
   std::string JournalBytes() const;
   // The journal's texts, oldest first, without their time stamps.

@@ -103,11 +103,11 @@ class FakePage : public Page {
       e->checkState = state;
   }
 
-  // The scripts that call `function`, in order.
+  // The scripts that call `function`, in order; a guarded call ("typeof F === ...") too.
   std::vector<std::string> CallsOf(const std::string& function) const {
     std::vector<std::string> out;
     for (const auto& s : scripts) {
-      if (s.rfind(function + "(", 0) == 0)
+      if (s.rfind(function + "(", 0) == 0 || s.rfind("typeof " + function + " ", 0) == 0)
         out.push_back(s);
     }
     return out;

@@ -27,7 +27,7 @@ TEST_F(DispatchTest, PostedMessagesAreHandledInPostingOrderAndReportedHandled) {
 
 TEST_F(DispatchTest, HeldEventsWaitUntilTheHoldEnds) {
   dlg->HoldEvents(true);
-  dlg->messages.Post(UploadFinishedMessage{0, 0});
+  dlg->messages.Post(UploadFinishedMessage{0, 0, 0, false, {}});
   DrainMessages();
   EXPECT_FALSE(dlg->messages.Empty());
   dlg->HoldEvents(false);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "loop/failure_kind.h"
 #include "platform/files/system_error.h"
 #include "platform/net/internet_error.h"
-#include "upload/failure_kind.h"
 #include "upload/retry_schedule.h"
 
 namespace ostrel {

@@ -138,6 +138,30 @@ TEST_F(JournalTest, AWriteErrorShowsTheFileErrorAndKeepsTheRecordFromThePage) {
   EXPECT_TRUE(PageRecords().empty());
 }
 
+TEST_F(JournalTest, ClosingOnAFullDiskShowsNoBoxThatWouldHoldTheExitUp) {
+  dlg->journal->path = "/dev/full";
+  dlg->OnCancel();
+  EXPECT_TRUE(shell.errors.empty());
+  EXPECT_EQ(shell.endDialogs, 1);
+}
+
+TEST_F(JournalTest, ALineWithAKindHasTheSameBytesAndTellsThePageItsKind) {
+  dlg->journal->WriteJournal("сбой", "error");
+  dlg->messages.Post(JournalTextMessage{"сбой рабочего", "error"});
+  DrainMessages();
+  dlg->journal->WriteJournal("просто");
+  EXPECT_EQ(FileTexts(), (std::vector<std::string>{"сбой", "сбой рабочего", "просто"}));
+  const std::vector<std::string> kinds = page.CallsOf("SetLastLogKind");
+  ASSERT_EQ(kinds.size(), 2u);
+  EXPECT_EQ(kinds[0], SetLastLogKindCall("error"));
+  // Each kind comes right after its own line.
+  for (std::size_t i = 1; i < page.scripts.size(); ++i) {
+    if (page.scripts[i] == SetLastLogKindCall("error")) {
+      EXPECT_NE(page.scripts[i - 1].find("сбой"), std::string::npos);
+    }
+  }
+}
+
 // A page whose script calls fail as a full memory would make them.
 class FailingPage : public FakePage {
  public:
@@ -160,7 +184,7 @@ TEST_F(JournalTest, TheWorkersTextsArriveInPostingOrder) {
       PostJournalText(dlg->messages, "worker " + std::to_string(i));
   });
   worker.join();
-  dlg->messages.Post(JournalTextMessage{std::nullopt});  // a null text is ignored
+  dlg->messages.Post(JournalTextMessage{std::nullopt, {}});  // a null text is ignored
   DrainMessages();
   std::vector<std::string> expected;
   for (int i = 0; i < 50; ++i)

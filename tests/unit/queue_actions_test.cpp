@@ -53,6 +53,25 @@ TEST_F(QueueActionsTest, DeletingAnEntryRemovesItsFilesItemCountAndListLine) {
   EXPECT_EQ(Summary(), "0 (0 b) файлов  из 1 (" + std::to_string(keptBytes) + " b)");
 }
 
+TEST_F(QueueActionsTest, TheEntryBeingSentCannotBeDeletedUntilTheWorkerLetsItGo) {
+  const std::string sending = Add("sending.jpg");
+  const std::string other = Add("other.jpg");
+  dlg->DispatchMessage(BlockImageMessage{false, sending});
+  const std::size_t lines = JournalTexts().size();
+
+  dlg->DispatchClick(DeleteButton(sending));
+  EXPECT_EQ(JournalTexts().size(), lines) << "refused without a journal line";
+  EXPECT_TRUE(std::filesystem::exists(dlg->paths.uploadDir + "/" + sending));
+  EXPECT_TRUE(page.CallsOf("RemoveImage").empty());
+
+  dlg->DispatchClick(DeleteButton(other));  // another card still goes
+  EXPECT_FALSE(std::filesystem::exists(dlg->paths.uploadDir + "/" + other));
+
+  dlg->DispatchMessage(BlockImageMessage{true, sending});  // left unsent
+  dlg->DispatchClick(DeleteButton(sending));
+  EXPECT_FALSE(std::filesystem::exists(dlg->paths.uploadDir + "/" + sending));
+}
+
 TEST_F(QueueActionsTest, ReportsEachWayADeleteFailsWithTheCode) {
   // The image moved away: both entry files go, the item stays.
   const std::string moved = Add("moved.jpg");
@@ -89,6 +108,8 @@ TEST_F(QueueActionsTest, ReportsEachWayADeleteFailsWithTheCode) {
   EXPECT_EQ(UploadNames(), (Strings{"5_0.txt", "5_0.txt.bmp"}));
   EXPECT_EQ(dlg->queue->book().count(), 2);
   EXPECT_TRUE(page.CallsOf("RemoveImage").empty());
+  // Each failure's line is shown as an error.
+  EXPECT_EQ(page.CallsOf("SetLastLogKind"), Strings(4, SetLastLogKindCall("error")));
 }
 
 TEST_F(QueueActionsTest, ADeleteWithoutAPlainEntryNameDoesNothing) {

@@ -40,7 +40,7 @@ class UploadControlTest : public DlgFixture {
     dlg->upload->run = run;
     dlg->upload->worker = std::thread([run, body, this] {
       body(*run);
-      dlg->messages.Post(UploadFinishedMessage{0, run->id()});
+      dlg->messages.Post(UploadFinishedMessage{0, run->id(), 0, false, {}});
       run->MarkEnded();
     });
     return run;
@@ -133,14 +133,14 @@ TEST_F(UploadControlTest, AWorkerBlockedPastTheWaitHasItsConnectionsCut) {
 
 TEST_F(UploadControlTest, ALateWorkersFinishDoesNotEndANewerRun) {
   const auto newer = StartFakeRun(UntilStopped);
-  dlg->messages.Post(UploadFinishedMessage{3, newer->id() - 1});
+  dlg->messages.Post(UploadFinishedMessage{3, newer->id() - 1, 0, false, {}});
   DrainMessages();
   EXPECT_TRUE(dlg->upload->WorkerExists());
   EXPECT_FALSE(newer->StopRequested());
   EXPECT_EQ(Calls(HideProgressCall()), 0u);
   EXPECT_TRUE(shell.notifications.empty());
 
-  dlg->messages.Post(UploadFinishedMessage{2, newer->id()});
+  dlg->messages.Post(UploadFinishedMessage{2, newer->id(), 0, false, {}});
   DrainMessages();
   EXPECT_FALSE(dlg->upload->WorkerExists());
   EXPECT_TRUE(newer->Ended());

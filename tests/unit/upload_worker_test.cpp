@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "loop/failure_kind.h"
 #include "loop/message_queue.h"
 #include "platform/files/system_error.h"
 #include "queue/queue_file.h"
@@ -37,6 +39,7 @@ struct FakeTransport : UploadTransport {
   std::function<void(const std::string& base)> duringSend;
   int* opens;
   const RunState* run;
+  int progressSteps = 0;  // the image goes in this many steps, a millisecond apart
 
   UploadOutcome Open() override {
     ++*opens;
@@ -48,6 +51,10 @@ struct FakeTransport : UploadTransport {
                      std::string(std::istreambuf_iterator<char>(in), {})});
     if (duringSend)
       duringSend(entry.remoteBaseName);
+    for (int step = 1; step <= progressSteps && entry.progress; ++step) {
+      entry.progress(static_cast<std::uint64_t>(step), static_cast<std::uint64_t>(progressSteps));
+      std::this_thread::sleep_for(1ms);
+    }
     if (failing.count(entry.remoteBaseName))
       return UploadOutcome::System(12003, "550 Refused.");
     // What a transfer cut short by the stop reports.
@@ -118,6 +125,7 @@ class UploadWorkerTest : public ::testing::Test {
       transport->duringSend = duringSend;
       transport->opens = &opens;
       transport->run = run.get();
+      transport->progressSteps = progressSteps;
       return transport;
     };
     worker = std::thread(UploadWorkerProc, std::move(context));
@@ -152,7 +160,8 @@ class UploadWorkerTest : public ::testing::Test {
     return texts;
   }
   static std::string Flag(bool on) { return on ? "1" : "0"; }
-  // The messages as "BLOCK0 name", "PROGRESS 10", "REMOVE1 path", "JOURNAL text", "FINISHED 1".
+  // The messages as "BLOCK0 name", "PROGRESS 10", "REMOVE1 path", "JOURNAL text", "FINISHED 1",
+  // "STATE sending name".
   std::vector<std::string> Trace() const {
     std::vector<std::string> out;
     for (const auto& m : posted) {
@@ -168,6 +177,10 @@ class UploadWorkerTest : public ::testing::Test {
         out.push_back("JOURNAL " + *journal->text);
       } else if (const auto* finished = m.as<UploadFinishedMessage>()) {
         out.push_back("FINISHED " + std::to_string(finished->uploadedImages));
+      } else if (const auto* state = m.as<ImageStateMessage>()) {
+        static const char* const kStates[] = {"sending", "failed", "done"};
+        out.push_back(std::string("STATE ") + kStates[static_cast<int>(state->state)] + " " +
+                      state->entryName);
       } else {
         out.push_back("OTHER");
       }
@@ -197,6 +210,7 @@ class UploadWorkerTest : public ::testing::Test {
   std::set<std::string> failing;
   std::function<void(const std::string&)> duringSend;
   int opens = 0;
+  int progressSteps = 0;
   bool useHttp = false;
   std::vector<WindowMessage> posted;
   std::string oldTmp_;
@@ -207,6 +221,8 @@ TEST_F(UploadWorkerTest, OneSuccessPostsItsMessagesInOrderAndRemovesTheEntry) {
   RunToEnd();
   EXPECT_EQ(Trace(), (std::vector<std::string>{
                          "BLOCK0 1213012345_3.txt",
+                         "STATE sending 1213012345_3.txt",
+                         "STATE done 1213012345_3.txt",
                          "PROGRESS1 1234",
                          "REMOVE0 1213012345_3.txt",
                          "REMOVE1 " + image,
@@ -315,6 +331,49 @@ TEST_F(UploadWorkerTest, FileFailuresKeepTheEntryQueued) {
     EXPECT_NE(m.id(), WM_UPLOAD_PROGRESS);
 }
 
+TEST_F(UploadWorkerTest, ACardsPercentFollowsItsTransferAFewTimesASecond) {
+  Queue("1_0.txt", "big.jpg", 1000);
+  progressSteps = 1000;  // a transfer of a second or more, told of a thousand times
+  const auto start = std::chrono::steady_clock::now();
+  RunToEnd();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::vector<int> percents;
+  for (const auto& m : posted) {
+    if (const auto* state = m.as<ImageStateMessage>();
+        state && state->state == ImageStateMessage::State::kSending && state->percent > 0)
+      percents.push_back(state->percent);
+  }
+  ASSERT_GE(percents.size(), 2u) << "the percent moves during the transfer";
+  EXPECT_LE(static_cast<double>(percents.size()), seconds * 4 + 1) << "at most 4 a second";
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_LE(percents.back(), 100);
+}
+
+TEST_F(UploadWorkerTest, AFailedEntryIsCountedOnceWithItsKindAndItsCardSaysWhy) {
+  Queue("1_0.txt", "a.jpg");
+  Queue("1_1.txt", "b.jpg");
+  failing = {"1_1"};
+  RunToEnd();  // two passes: the success of a.jpg makes the worker try b.jpg twice
+  const auto* finished = posted.back().as<UploadFinishedMessage>();
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(finished->uploadedImages, 1);
+  EXPECT_EQ(finished->failedImages, 1);
+  EXPECT_EQ(finished->failureKind, "server-error");
+  EXPECT_FALSE(finished->stopped);
+  bool cardFailed = false;
+  for (const auto& m : posted) {
+    if (const auto* state = m.as<ImageStateMessage>();
+        state && state->state == ImageStateMessage::State::kFailed) {
+      EXPECT_EQ(state->entryName, "1_1.txt");
+      EXPECT_EQ(state->reason, FailureReason(FailureKind::kServerError));
+      EXPECT_EQ(state->details, Journal().at(1));
+      cardFailed = true;
+    }
+  }
+  EXPECT_TRUE(cardFailed);
+}
+
 TEST_F(UploadWorkerTest, AStopDuringATransferEndsTheRunWithoutAFailureText) {
   Queue("1_0.txt", "a.jpg");
   Queue("1_1.txt", "b.jpg");
@@ -325,9 +384,10 @@ TEST_F(UploadWorkerTest, AStopDuringATransferEndsTheRunWithoutAFailureText) {
     run->RequestStop();
   };
   RunToEnd();
-  EXPECT_EQ(Trace(), (std::vector<std::string>{
-                         "BLOCK0 1_0.txt", "BLOCK1 1_0.txt", "BLOCK0 1_1.txt", "BLOCK1 1_1.txt",
-                         "JOURNAL Завершаем процесс загрузки.", "FINISHED 0"}));
+  EXPECT_EQ(Trace(),
+            (std::vector<std::string>{"BLOCK0 1_0.txt", "STATE sending 1_0.txt", "BLOCK1 1_0.txt",
+                                      "BLOCK0 1_1.txt", "STATE sending 1_1.txt", "BLOCK1 1_1.txt",
+                                      "JOURNAL Завершаем процесс загрузки.", "FINISHED 0"}));
   EXPECT_EQ(sent.size(), 1u);
   EXPECT_TRUE(Exists("1_0.txt"));
   EXPECT_TRUE(Exists("1_1.txt"));

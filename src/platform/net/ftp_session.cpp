@@ -121,10 +121,14 @@ struct FtpCallbacks {
     return size * count;
   }
 
-  static int OnTransfer(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  static int OnTransfer(void* self, curl_off_t, curl_off_t, curl_off_t uploadTotal,
+                        curl_off_t uploaded) {
     auto* session = static_cast<FtpSession*>(self);
-    if (!session->StopRequested())
+    if (!session->StopRequested()) {
+      if (uploadTotal > 0 && session->progress_)
+        session->progress_(uploaded, uploadTotal);
       return 0;
+    }
     if (session->onStop_ == FtpSession::OnStop::kEnd)
       return 1;
     const auto now = std::chrono::steady_clock::now();

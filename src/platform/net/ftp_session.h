@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -43,6 +45,7 @@ class FtpSession {
     std::function<bool()> stopRequested;
     std::chrono::seconds noDataLimit{60};
   };
+  using Progress = std::function<void(std::int64_t sent, std::int64_t total)>;
   static constexpr std::chrono::seconds kStopGrace{2};
 
   explicit FtpSession(Options options);
@@ -69,6 +72,9 @@ class FtpSession {
   // asked already does not end it.
   FtpStep Remove(const std::string& remoteName);
 
+  // Told the bytes of a store sent so far and the file's size, as the transfer moves.
+  void SetProgress(Progress progress) { progress_ = std::move(progress); }
+
   // How many logins the server has confirmed (230) in this session.
   int Logins() const { return logins_; }
   // True once the logged-in connection is gone (dropped by the server or closed after a
@@ -87,6 +93,7 @@ class FtpSession {
   std::string Url(const std::string& path) const;
 
   Options options_;
+  Progress progress_;
   void* curl_ = nullptr;
   void* multi_ = nullptr;  // keeps the control connection between steps
   FtpAccount account_;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "platform/net/curl_handle.h"
+#include "platform/net/curl_socket_hooks.h"
 #include "platform/net/internet_error.h"
 
 namespace ostrel {
@@ -30,6 +31,11 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* state)
   }
   transfer.body.append(data, bytes);
   return bytes;
+}
+
+int OnTransfer(void* request, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& cancelled = static_cast<const HttpGetRequest*>(request)->cancelled;
+  return cancelled && cancelled() ? 1 : 0;
 }
 
 HttpClientFailure FailureOf(CURLcode code, const char* detail) {
@@ -70,7 +76,15 @@ std::variant<HttpGetReply, HttpClientFailure> HttpGet(const HttpGetRequest& requ
   curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(request.maxBodyBytes));
   SetTimeLimits(handle, request.connectLimit, request.noDataLimit);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(request.overallLimit.count()));
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  if (request.cancelled) {
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, OnTransfer);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &request);
+  }
+  if (request.sockets)
+    RouteSocketsThrough(handle, request.sockets);
 
   const CURLcode result = curl_easy_perform(handle);
   if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {

@@ -47,6 +47,7 @@ int SeekPiece(void* reader, curl_off_t offset, int origin) {
 // The reply as it arrives, and what the callbacks need.
 struct Exchange {
   const HttpUploader::Options& options;
+  const HttpUploader::Progress& progress;
   HttpStatusLine statusLine;
   std::string body;
   bool tooLong = false;
@@ -70,8 +71,13 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* state)
   return exchange.StopRequested() ? 0 : bytes;
 }
 
-int OnTransfer(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Exchange*>(state)->StopRequested() ? 1 : 0;
+int OnTransfer(void* state, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded) {
+  auto& exchange = *static_cast<Exchange*>(state);
+  if (exchange.StopRequested())
+    return 1;
+  if (uploadTotal > 0 && exchange.progress)
+    exchange.progress(uploaded, uploadTotal);
+  return 0;
 }
 
 }  // namespace
@@ -97,7 +103,7 @@ HttpUploader::HttpUploader(Options options)
 HttpUploader::~HttpUploader() = default;
 
 HttpReply HttpUploader::Post(const HttpUploadRequest& request) {
-  Exchange exchange{options_, {}, {}};
+  Exchange exchange{options_, progress_, {}, {}};
   HttpReply reply;
 
   std::vector<CurlFile> files;

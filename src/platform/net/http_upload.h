@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net/curl_handle.h"
@@ -79,6 +81,7 @@ class HttpUploader {
     std::chrono::seconds noDataLimit{60};
     std::size_t maxReplyBytes = 16u << 20;  // a longer reply fails (CURLE_FILESIZE_EXCEEDED)
   };
+  using Progress = std::function<void(std::int64_t sent, std::int64_t total)>;
 
   explicit HttpUploader(Options options);
   ~HttpUploader();
@@ -86,9 +89,12 @@ class HttpUploader {
   HttpUploader& operator=(const HttpUploader&) = delete;
 
   HttpReply Post(const HttpUploadRequest& request);
+  // Told the bytes of the body sent so far and the body's size, as a post moves.
+  void SetProgress(Progress progress) { progress_ = std::move(progress); }
 
  private:
   Options options_;
+  Progress progress_;
   CurlEasy curl_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <utility>
+
 namespace ostrel {
 
 bool IterateUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -20,9 +22,11 @@ bool IterateUntil(const std::function<bool()>& done, int timeoutMs) {
   return done();
 }
 
-void RunSoon(std::function<void()> work) {
+namespace {
+
+void RunAt(int priority, std::function<void()> work) {
   g_idle_add_full(
-      G_PRIORITY_DEFAULT,
+      priority,
       [](gpointer data) -> gboolean {
         try {
           (*static_cast<std::function<void()>*>(data))();
@@ -33,6 +37,16 @@ void RunSoon(std::function<void()> work) {
       },
       new std::function<void()>(std::move(work)),
       [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+}  // namespace
+
+void RunSoon(std::function<void()> work) {
+  RunAt(G_PRIORITY_DEFAULT, std::move(work));
+}
+
+void RunFirst(std::function<void()> work) {
+  RunAt(G_PRIORITY_HIGH, std::move(work));
 }
 
 }  // namespace ostrel

@@ -95,7 +95,7 @@ void MainWindow::RunModal() {
     if (!wake->dlg || wake->scheduled)
       return;
     wake->scheduled = true;
-    RunSoon([wake] {
+    RunFirst([wake] {
       COstrelDlg* dlg;
       {
         std::lock_guard inner(wake->mutex);

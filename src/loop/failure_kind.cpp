@@ -1,4 +1,4 @@
-#include "upload/failure_kind.h"
+#include "loop/failure_kind.h"
 
 #include "platform/files/system_error.h"
 #include "platform/net/internet_error.h"
@@ -82,6 +82,14 @@ bool IsRetryable(FailureKind kind) {
 
 const char* FailureKindId(FailureKind kind) {
   return TextsOf(kind).id;
+}
+
+std::optional<FailureKind> FailureKindOfId(const std::string& id) {
+  for (const KindTexts& texts : kTexts) {
+    if (id == texts.id)
+      return texts.kind;
+  }
+  return std::nullopt;
 }
 
 std::string FailureReason(FailureKind kind) {

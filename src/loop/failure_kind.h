@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace ostrel {
@@ -27,6 +28,8 @@ bool IsRetryable(FailureKind kind);
 
 // The kind's name for the page ("no-connection", "login-refused", ...).
 const char* FailureKindId(FailureKind kind);
+// The kind of an id that FailureKindId gave; none for any other text.
+std::optional<FailureKind> FailureKindOfId(const std::string& id);
 // A few words for a card ("нет связи с сервером").
 std::string FailureReason(FailureKind kind);
 // One or two sentences: what happened and what to do.
