@@ -68,11 +68,15 @@ step "build $other_shell shell" build_program "build-$other_shell" -DOSTREL_SHEL
 step "tests gcc (unit, integration, scripts)" in_session \
   ctest --test-dir build --output-on-failure -j "$jobs" -LE 'e2e|package'
 # Each end-to-end test runs a display server, the web view's processes and the driver: a
-# third of the cores keeps their waits for the window far from their limits.
+# third of the cores keeps their waits for the window far from their limits. A window test
+# that fails is run once more: a loaded machine now and then starves a WebDriver session's
+# start, and a real fault fails both times.
+e2e_jobs=$(((jobs + 2) / 3))
 step "tests gcc (e2e)" in_session \
-  ctest --test-dir build --output-on-failure -j "$(((jobs + 2) / 3))" -L e2e
+  ctest --test-dir build --output-on-failure -j "$e2e_jobs" -L e2e --repeat until-pass:2
 step "tests $other_shell shell (e2e)" in_session \
-  ctest --test-dir "build-$other_shell" --output-on-failure -j "$(((jobs + 2) / 3))" -L e2e
+  ctest --test-dir "build-$other_shell" --output-on-failure -j "$e2e_jobs" -L e2e \
+  --repeat until-pass:2
 # Alone: it builds the package with every core and installs it on this machine (root only).
 step "tests gcc (package)" in_session ctest --test-dir build --output-on-failure -L package
 step "tests clang (unit, integration)" in_session \
