@@ -73,7 +73,11 @@ step "tests gcc (unit, integration, scripts)" in_session \
 # start, and a real fault fails both times.
 e2e_jobs=$(((jobs + 2) / 3))
 step "tests gcc (e2e)" in_session \
-  ctest --test-dir build --output-on-failure -j "$e2e_jobs" -L e2e --repeat until-pass:2
+  ctest --test-dir build --output-on-failure -j "$e2e_jobs" -L e2e -LE a11y --repeat until-pass:2
+# In a session of its own: the accessibility bus that the other window tests' programs started
+# is gone with their displays.
+step "tests gcc (a11y)" in_session \
+  ctest --test-dir build --output-on-failure -L a11y --repeat until-pass:2
 step "tests $other_shell shell (e2e)" in_session \
   ctest --test-dir "build-$other_shell" --output-on-failure -j "$e2e_jobs" -L e2e \
   --repeat until-pass:2
