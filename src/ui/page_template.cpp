@@ -1,37 +1,8 @@
 #include "ui/page_template.h"
 
+#include "platform/text/markup_escape.h"
+
 namespace ostrel {
-
-namespace {
-
-std::string HtmlEscaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string ReplacePlaceholders(const std::string& templateText,
                                 const std::vector<Placeholder>& placeholders) {
@@ -49,7 +20,7 @@ std::string ReplacePlaceholders(const std::string& templateText,
       }
     }
     if (found) {
-      text += HtmlEscaped(found->second);
+      text += MarkupEscaped(found->second, true);
       at += found->first.size();
     } else {
       text += rest[at++];

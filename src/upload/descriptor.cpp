@@ -10,34 +10,11 @@
 #include "platform/files/system_error.h"
 #include "platform/files/temp_file.h"
 #include "platform/text/code_page.h"
+#include "platform/text/markup_escape.h"
 
 namespace ostrel {
 
 namespace {
-
-std::string XmlEscaped(const std::string& value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 // 0 or the error number of the failure. The file is the fresh, empty one CreateTempFile made;
 // opening it with O_TRUNC would make ext4 write it out at close (its guard for files replaced
@@ -68,11 +45,11 @@ std::string DescriptorText(const std::string& remoteImageName, const std::string
                            std::uint64_t imageSize) {
   std::string text;
   text += "<?xml version=\"1.0\" encoding=\"windows-1251\" ?>\r\n";
-  text += "<DESCRIPTOR for=\"" + XmlEscaped(remoteImageName) + "\">\r\n";
-  text += "\t<CLIENT id=\"" + XmlEscaped(uid) + "\" />\r\n";
-  text += "\t<ALBUM id=\"" + XmlEscaped(aid) + "\" />\r\n";
-  text += "\t<FILE name=\"" + XmlEscaped(imagePath) + "\" size=\"" + std::to_string(imageSize) +
-          "\" checksum=\"\" >\r\n";
+  text += "<DESCRIPTOR for=\"" + MarkupEscaped(remoteImageName, false) + "\">\r\n";
+  text += "\t<CLIENT id=\"" + MarkupEscaped(uid, false) + "\" />\r\n";
+  text += "\t<ALBUM id=\"" + MarkupEscaped(aid, false) + "\" />\r\n";
+  text += "\t<FILE name=\"" + MarkupEscaped(imagePath, false) + "\" size=\"" +
+          std::to_string(imageSize) + "\" checksum=\"\" >\r\n";
   text += "\t\t<TITLE>\r\n";
   text += "\t\t</TITLE>\r\n";
   text += "\t</FILE>\r\n";
